@@ -1,0 +1,100 @@
+#include "cli/args.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace cogsmith::cli {
+
+Options::Options(const std::vector<std::string>& args, const std::set<std::string>& valued,
+                 const std::set<std::string>& flags, size_t maxPositional) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+            std::string name = a.substr(2);
+            std::string value;
+            bool inlineValue = false;
+            if (auto eq = name.find('='); eq != std::string::npos) {
+                value = name.substr(eq + 1);
+                name = name.substr(0, eq);
+                inlineValue = true;
+            }
+            if (valued.count(name)) {
+                if (!inlineValue) {
+                    if (i + 1 >= args.size()) throw UsageError{"option --" + name + " needs a value"};
+                    value = args[++i];
+                }
+                if (values_.count(name)) throw UsageError{"option --" + name + " given twice"};
+                values_[name] = value;
+            } else if (flags.count(name) && !inlineValue) {
+                flags_.insert(name);
+            } else {
+                throw UsageError{"unknown option --" + name};
+            }
+        } else {
+            if (positional_.size() >= maxPositional) throw UsageError{"unexpected argument '" + a + "'"};
+            positional_.push_back(a);
+        }
+    }
+}
+
+bool Options::has(const std::string& name) const { return values_.count(name) > 0; }
+
+std::optional<std::string> Options::text(const std::string& name) const {
+    auto it = values_.find(name);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+static std::string rangeText(double lo, double hi) {
+    std::ostringstream s;
+    s << lo << " to " << hi;
+    return s.str();
+}
+
+std::optional<double> Options::number(const std::string& name, double lo, double hi) const {
+    auto t = text(name);
+    if (!t) return std::nullopt;
+    const char* begin = t->c_str();
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(begin, &end);
+    if (t->empty() || end != begin + t->size() || errno == ERANGE || !std::isfinite(v))
+        throw UsageError{"--" + name + " takes a number, not '" + *t + "'"};
+    if (v < lo || v > hi) throw UsageError{"--" + name + " must lie from " + rangeText(lo, hi)};
+    return v;
+}
+
+std::optional<int> Options::integer(const std::string& name, int lo, int hi) const {
+    auto t = text(name);
+    if (!t) return std::nullopt;
+    const char* begin = t->c_str();
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(begin, &end, 10);
+    if (t->empty() || end != begin + t->size() || errno == ERANGE)
+        throw UsageError{"--" + name + " takes a whole number, not '" + *t + "'"};
+    if (v < lo || v > hi) throw UsageError{"--" + name + " must lie from " + rangeText(lo, hi)};
+    return static_cast<int>(v);
+}
+
+std::string readInput(const std::string& path) {
+    if (path == "-") {
+        std::ostringstream s;
+        s << std::cin.rdbuf();
+        if (std::cin.bad()) throw InputError{"cannot read standard input"};
+        return s.str();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw InputError{"cannot read " + path + ": " + std::strerror(errno)};
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw InputError{"cannot read " + path};
+    return data;
+}
+
+} // namespace cogsmith::cli

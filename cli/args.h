@@ -1,0 +1,48 @@
+// Command-line options: `--name value` pairs and `--flag` switches after a
+// command word, checked against what the command accepts.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cogsmith::cli {
+
+// A mistake in the command line itself: reported with the usage line, exit 2.
+struct UsageError {
+    std::string message;
+};
+
+// A problem with an input the command line named (a file, a document): exit 1.
+struct InputError {
+    std::string message;
+};
+
+class Options {
+public:
+    // Throws UsageError for an unknown option, a missing value or a repeated option.
+    Options(const std::vector<std::string>& args, const std::set<std::string>& valued,
+            const std::set<std::string>& flags, size_t maxPositional);
+
+    bool has(const std::string& name) const;
+    bool flag(const std::string& name) const { return flags_.count(name) > 0; }
+    const std::vector<std::string>& positional() const { return positional_; }
+
+    // Typed values; each throws UsageError naming the option when the text is
+    // not a number of the kind asked for or lies outside [lo, hi].
+    std::optional<double> number(const std::string& name, double lo, double hi) const;
+    std::optional<int> integer(const std::string& name, int lo, int hi) const;
+    std::optional<std::string> text(const std::string& name) const;
+
+private:
+    std::map<std::string, std::string> values_;
+    std::set<std::string> flags_;
+    std::vector<std::string> positional_;
+};
+
+// Reads a whole file, or standard input for "-". Throws InputError.
+std::string readInput(const std::string& path);
+
+} // namespace cogsmith::cli

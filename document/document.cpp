@@ -1,0 +1,384 @@
+#include "document/document.h"
+
+#include "document/drives.h"
+#include "document/numbers.h"
+
+#include <algorithm>
+#include <climits>
+#include <initializer_list>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace cogsmith {
+
+namespace {
+
+// Angles are kept in radians; these are the values 20·π/180 and 10·π/180.
+const double kDeg20 = 20 * std::numbers::pi / 180;
+const double kDeg10 = 10 * std::numbers::pi / 180;
+
+Json roundHole(int d) { return Json{{"type", "round"}, {"d", d}}; }
+
+Json noScrews() { return Json{{"count", 0}, {"r", 0}, {"d", 3}, {"angle", 0}}; }
+
+Json defaultHelix() {
+    return Json{{"form", "spur"}, {"angle", kDeg20}, {"hand", "right"}, {"gap", nullptr}};
+}
+
+Json defaultHub() { return Json{{"side", "none"}, {"d", 0}, {"w", 0}}; }
+
+// `stored` with every key of `defaults` it lacks appended, in the defaults'
+// order; stored keys keep their place and value.
+Json overlay(const Json& defaults, const Json& stored) {
+    if (!stored.is_object()) return defaults;
+    Json out = stored;
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        if (!out.contains(it.key())) out[it.key()] = it.value();
+    return out;
+}
+
+// The integer a JSON number stands for, when it is a whole number that fits.
+std::optional<int> wholeNumber(const Json& v) {
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(INT_MAX)) return std::nullopt;
+        return static_cast<int>(u);
+    }
+    if (v.is_number_integer()) {
+        auto i = v.get<std::int64_t>();
+        if (i > INT_MAX || i < INT_MIN) return std::nullopt;
+        return static_cast<int>(i);
+    }
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (!std::isfinite(d) || d != std::floor(d) || d > INT_MAX || d < INT_MIN)
+            return std::nullopt;
+        return static_cast<int>(d);
+    }
+    return std::nullopt;
+}
+
+// Object keys are ids as this program writes them: a positive decimal number
+// without sign or leading zeros. Anything else could not be written back
+// under the same key (or would collide with another key), so it is refused.
+std::optional<int> objectKeyId(const std::string& key) {
+    if (key.empty() || key.size() > 10 || key[0] == '0') return std::nullopt;
+    long long v = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    if (v > INT_MAX) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+std::string join(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts) out.append(part.data(), part.size());
+    return out;
+}
+
+NormaliseResult invalid(std::string reason) {
+    NormaliseResult r;
+    r.reason = std::move(reason);
+    return r;
+}
+
+// Rebuilds one stored object of a known type: the stored fields in their
+// order, then the type's defaults it lacks.
+Json rebuildObject(const Json& stored, const std::string& type, int id) {
+    Json out = overlay(defaultObjectFields(type), stored);
+    if (out.contains("id")) {
+        out["id"] = id;
+    } else { // an id belongs at the front of a record
+        Json withId = Json::object();
+        withId["id"] = id;
+        for (auto it = out.begin(); it != out.end(); ++it) withId[it.key()] = it.value();
+        out = std::move(withId);
+    }
+    out["helix"] = overlay(defaultHelix(), stored.contains("helix") ? stored["helix"] : Json());
+    if (type == "chain" || type == "belt") out["helix"]["form"] = "spur";
+    if (type == "chain" && out["wheels"].is_array()) {
+        for (Json& wheel : out["wheels"])
+            if (wheel.is_object())
+                wheel["hub"] = overlay(defaultHub(), wheel.contains("hub") ? wheel["hub"] : Json());
+    }
+    if (type == "rack" && stored.contains("endless")) {
+        // Older files said `endless`; it became the "fade" display.
+        if (!stored.contains("display"))
+            out["display"] = stored["endless"] == true ? "fade" : "length";
+        out.erase("endless");
+    }
+    return out;
+}
+
+} // namespace
+
+bool isObjectType(std::string_view type) {
+    return std::find(kObjectTypes.begin(), kObjectTypes.end(), type) != kObjectTypes.end();
+}
+
+Json defaultSettings() {
+    return Json{{"unitSystem", "metric"}, {"scale", 4},
+                {"theme", "blueprint"},   {"grid", true},
+                {"guides", true},         {"labels", true},
+                {"centerMarks", true},    {"curveTypes", false},
+                {"bezierNodes", false},   {"lineOfAction", false},
+                {"lostMotion", true},     {"visibility", "all"},
+                {"projection", "axonometric"}, {"curveTolerance", 0.002}};
+}
+
+Json defaultDrive() {
+    return Json{{"id", 1},
+                {"target", Json{{"objectId", 1}, {"member", nullptr}}},
+                {"rpm", 6},
+                {"load", Json{{"mode", "torque"}, {"value", 1}}}};
+}
+
+Json defaultObjectFields(std::string_view type) {
+    if (type == "gear")
+        return Json{{"N", 15},          {"module", 2},     {"pressureAngle", kDeg20},
+                    {"shift", 0},       {"backlash", 0},   {"thickness", 6},
+                    {"hole", roundHole(5)}, {"screws", noScrews()}, {"helix", defaultHelix()}};
+    if (type == "internal")
+        return Json{{"N", 30},     {"module", 2},   {"pressureAngle", kDeg20},
+                    {"shift", 0},  {"backlash", 0}, {"rim", 6},
+                    {"thickness", 6}, {"screws", noScrews()}, {"helix", defaultHelix()}};
+    if (type == "rack")
+        return Json{{"teeth", 16},     {"module", 2},        {"pressureAngle", kDeg20},
+                    {"bodyHeight", 6}, {"thickness", 6},     {"display", "fade"},
+                    {"endMargin", nullptr}, {"helix", defaultHelix()}};
+    if (type == "planetary")
+        return Json{{"sunN", 12},
+                    {"planetN", 9},
+                    {"ringN", 30},
+                    {"planets", 3},
+                    {"module", 2},
+                    {"pressureAngle", kDeg20},
+                    {"backlash", 0},
+                    {"autoShift", true},
+                    {"rim", 6},
+                    {"thickness", 6},
+                    {"roles", Json{{"sun", "input"}, {"carrier", "output"}, {"ring", "fixed"}}},
+                    {"sunHole", roundHole(4)},
+                    {"planetHole", roundHole(3)},
+                    {"ringScrews", noScrews()},
+                    {"helix", defaultHelix()}};
+    if (type == "chain")
+        return Json{{"chain", "04C"},
+                    {"wheels", Json::array({Json{{"N", 18}, {"hole", roundHole(5)},
+                                                 {"screws", noScrews()}, {"hub", defaultHub()}},
+                                            Json{{"N", 12}, {"hole", roundHole(4)},
+                                                 {"screws", noScrews()}, {"hub", defaultHub()}}})},
+                    {"distanceTarget", 70},
+                    {"chamfer", kDeg10},
+                    {"helix", defaultHelix()}};
+    if (type == "belt")
+        return Json{{"belt", "HTD5M"},
+                    {"wheels", Json::array({Json{{"N", 20}, {"D", 30}, {"hole", roundHole(6)},
+                                                 {"screws", noScrews()}},
+                                            Json{{"N", 32}, {"D", 50}, {"hole", roundHole(8)},
+                                                 {"screws", noScrews()}}})},
+                    {"distanceTarget", 90},
+                    {"thickness", 8},
+                    {"helix", defaultHelix()}};
+    return Json();
+}
+
+Json createObject(std::string_view type, int id) {
+    Json object = {{"id", id},           {"type", std::string(type)}, {"name", ""},
+                   {"parentId", nullptr}, {"connection", nullptr},    {"angle", 0},
+                   {"loadShare", nullptr}, {"x", 0},                  {"y", 0}};
+    Json fields = defaultObjectFields(type);
+    if (fields.is_object())
+        for (auto it = fields.begin(); it != fields.end(); ++it) object[it.key()] = it.value();
+    return object;
+}
+
+Document defaultDocument() {
+    Json objects = Json::object();
+    objects["1"] = createObject("gear", 1);
+    return Json{{"version", 1},
+                {"settings", defaultSettings()},
+                {"drives", Json::array({defaultDrive()})},
+                {"objects", std::move(objects)},
+                {"rootId", 1},
+                {"nextId", 2},
+                {"nextDriveId", 2},
+                {"selectedId", 1}};
+}
+
+NormaliseResult normaliseDocument(const Json& record) {
+    // The shape every later step relies on.
+    if (!record.is_object()) return invalid("not a document");
+    if (!record.contains("objects")) return invalid("no objects");
+    if (!record["objects"].is_object()) return invalid("objects is not a record");
+    if (!record.contains("rootId") || record["rootId"].is_null()) return invalid("no root object");
+    std::optional<int> rootId = wholeNumber(record["rootId"]);
+    if (!rootId) return invalid("rootId is not a whole number");
+    for (auto it = record["objects"].begin(); it != record["objects"].end(); ++it) {
+        if (!objectKeyId(it.key()))
+            return invalid(join({"object key \"", it.key(), "\" is not a whole number"}));
+        if (!it.value().is_object()) return invalid(join({"object ", it.key(), " is not a record"}));
+    }
+
+    Document doc = record;
+    doc["rootId"] = *rootId;
+
+    // Settings: the stored keys first, in their order; missing defaults after.
+    doc["settings"] = overlay(defaultSettings(), doc.contains("settings") ? doc["settings"] : Json());
+
+    doc["version"] = 1; // the only format there is
+
+    // Drives. Entries that are not records cannot be drives and are dropped.
+    Json drives = Json::array();
+    if (doc.contains("drives") && doc["drives"].is_array())
+        for (const Json& d : doc["drives"])
+            if (d.is_object()) drives.push_back(d);
+    if (drives.empty()) drives.push_back(defaultDrive());
+    doc["drives"] = std::move(drives);
+    int largestDrive = 0;
+    for (const Json& d : doc["drives"]) largestDrive = std::max(largestDrive, integerOr(d, "id", 0));
+    // Raised above every drive id even when stored, so no id is handed out twice.
+    int storedDrive = integerOr(doc, "nextDriveId", 0);
+    doc["nextDriveId"] = std::max(storedDrive, largestDrive + 1);
+
+    // Objects, one by one, in their stored order; unknown types are dropped.
+    Json objects = Json::object();
+    for (auto it = record["objects"].begin(); it != record["objects"].end(); ++it) {
+        const Json& stored = it.value();
+        std::string type = stringOr(stored, "type", "");
+        if (!isObjectType(type)) continue;
+        objects[it.key()] = rebuildObject(stored, type, *objectKeyId(it.key()));
+    }
+
+    std::string rootKey = std::to_string(*rootId);
+    if (!objects.contains(rootKey))
+        return invalid(record["objects"].contains(rootKey) ? "root object has an unknown type"
+                                                           : "no root object");
+
+    // The root stays the root: whatever parent link it carries is cut.
+    Json& root = objects[rootKey];
+    if (root.contains("parentId") && !root["parentId"].is_null()) root["parentId"] = nullptr;
+    if (root.contains("connection") && !root["connection"].is_null()) root["connection"] = nullptr;
+
+    // Only objects reached from the root over parent links can be laid out: a
+    // missing or dropped parent, or a cycle, takes the whole branch out.
+    std::map<int, std::vector<int>> children;
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        int id = *objectKeyId(it.key());
+        if (id == *rootId || !it.value().contains("parentId")) continue;
+        if (auto parent = wholeNumber(it.value()["parentId"])) children[*parent].push_back(id);
+    }
+    std::set<int> reached{*rootId};
+    std::vector<int> pending{*rootId};
+    while (!pending.empty()) {
+        int id = pending.back();
+        pending.pop_back();
+        for (int child : children[id])
+            if (reached.insert(child).second) pending.push_back(child);
+    }
+    for (auto it = objects.begin(); it != objects.end();) {
+        if (reached.count(*objectKeyId(it.key())))
+            ++it;
+        else
+            it = objects.erase(it);
+    }
+    doc["objects"] = std::move(objects);
+
+    // Ids are never handed out twice: the counter stays above every id.
+    int largestId = *reached.rbegin();
+    int nextId = std::max(integerOr(doc, "nextId", 0), largestId);
+    if (nextId <= largestId) nextId = largestId + 1;
+    doc["nextId"] = nextId;
+
+    // A selection of something that is not there falls back to the root.
+    if (doc.contains("selectedId") && !doc["selectedId"].is_null()) {
+        std::optional<int> selected = wholeNumber(doc["selectedId"]);
+        if (!selected || !reached.count(*selected)) doc["selectedId"] = *rootId;
+    }
+
+    syncDrives(doc); // drive 1 on the root, one drive per "input2" member
+
+    NormaliseResult result;
+    result.ok = true;
+    result.document = std::move(doc);
+    return result;
+}
+
+void copyViewSettings(Json& targetSettings, const Json& sourceSettings) {
+    if (!sourceSettings.is_object()) return;
+    if (!targetSettings.is_object()) targetSettings = Json::object();
+    for (std::string_view key : kViewSettings) {
+        auto it = sourceSettings.find(key);
+        if (it != sourceSettings.end()) targetSettings[std::string(key)] = *it;
+    }
+}
+
+std::string typeLabel(std::string_view type) {
+    if (type == "gear") return "Spur Gear";
+    if (type == "internal") return "Internal Gear";
+    if (type == "rack") return "Rack Gear";
+    if (type == "planetary") return "Planetary Gear Set";
+    if (type == "chain") return "Chain Wheel Set";
+    if (type == "belt") return "Belt Wheel Set";
+    return "";
+}
+
+std::string memberLabel(std::string_view member) {
+    if (member == "sun") return "Sun Gear";
+    if (member == "carrier") return "Planet Carrier";
+    if (member == "ring") return "Ring Gear";
+    return "";
+}
+
+std::string shortName(const Json& object) {
+    std::string type = stringOr(object, "type", "");
+    auto num = [](const Json& record, std::string_view key) {
+        return shortestNumber(numberOr(record, key, 0));
+    };
+    if (type == "gear" || type == "internal") return join({"N", num(object, "N")});
+    if (type == "rack") return join({"L", num(object, "teeth")});
+    if (type == "planetary")
+        return join({"N", num(object, "ringN"), "-", num(object, "planetN"), "-", num(object, "sunN")});
+    if (type == "chain" || type == "belt") {
+        Json wheels = object.contains("wheels") && object["wheels"].is_array() ? object["wheels"]
+                                                                                : Json::array();
+        auto wheelN = [&](std::size_t i) {
+            return i < wheels.size() ? num(wheels[i], "N") : std::string("0");
+        };
+        return join({"N", wheelN(0), "/", wheelN(1)});
+    }
+    return "";
+}
+
+std::string displayName(const Json& object) {
+    std::string name = stringOr(object, "name", "");
+    if (!name.empty()) return name;
+    return join({typeLabel(stringOr(object, "type", "")), " ",
+                 std::to_string(integerOr(object, "id", 0))});
+}
+
+std::string objectReference(const Json& object) {
+    return join({"#", std::to_string(integerOr(object, "id", 0)), " ",
+                 typeLabel(stringOr(object, "type", ""))});
+}
+
+const Json* findObject(const Document& doc, int id) {
+    if (!doc.is_object()) return nullptr;
+    auto objects = doc.find("objects");
+    if (objects == doc.end() || !objects->is_object()) return nullptr;
+    auto it = objects->find(std::to_string(id));
+    if (it == objects->end() || !it->is_object()) return nullptr;
+    return &*it;
+}
+
+Json* findObject(Document& doc, int id) {
+    return const_cast<Json*>(findObject(static_cast<const Document&>(doc), id));
+}
+
+} // namespace cogsmith

@@ -1,0 +1,57 @@
+// The document: the whole design as one record. Objects, drives, settings and
+// everything a newer version may add are kept as JSON so that fields this
+// version does not know survive a read and a write, in their order.
+//
+// Lengths are millimetres, angles radians, speeds rev/min, torque N·m, power W.
+#pragma once
+
+#include "document/json.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace cogsmith {
+
+using Document = Json;
+
+// The object types in the order every list shows them.
+inline constexpr std::array<std::string_view, 6> kObjectTypes = {"gear", "internal", "rack",
+                                                                 "planetary", "chain", "belt"};
+bool isObjectType(std::string_view type);
+
+// The eleven settings that belong to the view rather than to the design.
+inline constexpr std::array<std::string_view, 11> kViewSettings = {
+    "theme", "visibility", "grid", "guides", "labels", "centerMarks",
+    "curveTypes", "bezierNodes", "lineOfAction", "lostMotion", "projection"};
+
+Json defaultSettings();
+Json defaultDrive(); // drive 1
+// The type-specific fields of a new object of `type`; null for an unknown type.
+Json defaultObjectFields(std::string_view type);
+// A new object: the common fields, then the type's own fields.
+Json createObject(std::string_view type, int id);
+Document defaultDocument();
+
+struct NormaliseResult {
+    bool ok = false;
+    std::string reason; // why the record is not a document, when !ok
+    Document document;
+};
+// Brings any incoming record (session, file, link, import) into the current form.
+NormaliseResult normaliseDocument(const Json& record);
+
+void copyViewSettings(Json& targetSettings, const Json& sourceSettings);
+
+std::string typeLabel(std::string_view type);
+std::string memberLabel(std::string_view member);
+std::string shortName(const Json& object);
+std::string displayName(const Json& object);
+// "#2 Spur Gear": how messages name an object.
+std::string objectReference(const Json& object);
+
+// The object stored under `id`, or null when there is none.
+const Json* findObject(const Document& doc, int id);
+Json* findObject(Document& doc, int id);
+
+} // namespace cogsmith

@@ -1,0 +1,23 @@
+// The one number writer of the program. Every file format rounds and writes its
+// numbers through these helpers; none grows its own.
+#pragma once
+
+#include <string>
+
+namespace cogsmith {
+
+// Rounds half towards positive infinity to `decimals` decimal places
+// (decimals may be 0; negative counts are treated as 0).
+double roundHalfUp(double value, int decimals);
+
+// roundHalfUp to `decimals`, written with at most that many decimals, trailing
+// zeros and a bare decimal point stripped, never an exponent, never "-0".
+// A value that is not finite is written as "0".
+std::string fixedNumber(double value, int decimals);
+
+// The shortest decimal text that reads back as exactly `value`, formatted as a
+// web page's number-to-text conversion does ("0.1", "1e-7", "1e+21", "-0" as "0").
+// Not-finite values give "null" (as JSON writers do).
+std::string shortestNumber(double value);
+
+} // namespace cogsmith

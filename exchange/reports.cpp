@@ -1,0 +1,49 @@
+#include "exchange/reports.h"
+
+namespace cogsmith {
+
+Json segmentsJson(const Path& path) {
+    Json out = Json::array();
+    for (const CubicSegment& s : path) {
+        Json seg = Json::array();
+        for (const Point& p : s) {
+            seg.push_back(p.x);
+            seg.push_back(p.y);
+        }
+        out.push_back(std::move(seg));
+    }
+    return out;
+}
+
+Json segmentTypesJson(const std::vector<SegmentType>& types) {
+    Json out = Json::array();
+    for (SegmentType t : types) out.push_back(std::string(segmentTypeName(t)));
+    return out;
+}
+
+Json gearOutlineReport(const GearOutline& g, bool withOutline) {
+    Json r = Json::object();
+    r["N"] = g.N;
+    r["m"] = g.m;
+    r["alpha"] = g.alpha;
+    r["x"] = g.x;
+    r["r"] = g.r;
+    r["rb"] = g.rb;
+    r["ra"] = g.ra;
+    r["rf"] = g.rf;
+    r["psi"] = g.psi;
+    r["dPsi"] = g.dPsi;
+    r["rStar"] = g.rStar;
+    r["undercut"] = g.undercut;
+    r["stats"] = {{"segmentsPerTooth", g.stats.segmentsPerTooth},
+                  {"totalSegments", g.stats.totalSegments},
+                  {"flank", {{"trochoid", g.stats.flank.trochoid}, {"involute", g.stats.flank.involute}}},
+                  {"maxFitError", g.stats.maxFitError}};
+    if (withOutline) {
+        r["outline"] = segmentsJson(g.outline);
+        r["types"] = segmentTypesJson(g.types);
+    }
+    return r;
+}
+
+} // namespace cogsmith

@@ -1,0 +1,19 @@
+// Reports of single parts as JSON records, as the command line prints them and
+// the web build hands them to scripts. Keys are the generators' field names;
+// lengths in mm, angles in radians.
+#pragma once
+
+#include "document/json.h"
+#include "geometry/external_gear.h"
+
+namespace cogsmith {
+
+// One segment as [x0, y0, x1, y1, x2, y2, x3, y3].
+Json segmentsJson(const Path& path);
+Json segmentTypesJson(const std::vector<SegmentType>& types);
+
+// N, m, alpha, x, r, rb, ra, rf, psi, dPsi, rStar, undercut, stats; with
+// `withOutline` also outline and types.
+Json gearOutlineReport(const GearOutline& g, bool withOutline);
+
+} // namespace cogsmith

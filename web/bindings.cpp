@@ -1,0 +1,77 @@
+// The script interface of the core in WebAssembly. Every entry point takes and
+// returns JSON text and never lets an exception escape: a failure comes back
+// as {"error": "..."}.
+#include "document/document.h"
+#include "exchange/reports.h"
+#include "geometry/external_gear.h"
+
+#include <emscripten/bind.h>
+
+#include <chrono>
+#include <exception>
+#include <string>
+
+namespace cogsmith {
+namespace {
+
+std::string errorJson(const std::string& message) { return writeJson(Json{{"error", message}}); }
+
+GearParams gearParamsFromJson(const Json& in) {
+    GearParams p;
+    p.N = integerOr(in, "N", p.N);
+    p.m = numberOr(in, "m", p.m);
+    p.alpha = numberOr(in, "alpha", p.alpha);
+    p.x = numberOr(in, "x", p.x);
+    p.tipReduction = numberOr(in, "tipReduction", p.tipReduction);
+    p.backlash = numberOr(in, "backlash", p.backlash);
+    p.tol = numberOr(in, "tol", p.tol);
+    return p;
+}
+
+// {"N", "m", "alpha" (rad), "x", "tipReduction", "backlash" (modules), "tol" (mm)}
+// → the gear report with its outline.
+std::string gearOutline(const std::string& paramsJson) {
+    try {
+        std::optional<Json> in = parseJson(paramsJson);
+        if (!in || !in->is_object()) return errorJson("parameters must be a JSON object");
+        return writeJson(gearOutlineReport(externalGearOutline(gearParamsFromJson(*in)), true));
+    } catch (const std::exception& e) {
+        return errorJson(e.what());
+    } catch (...) {
+        return errorJson("unexpected failure");
+    }
+}
+
+// Mean time of one outline in milliseconds over `iterations` runs, measured
+// inside the module so that no text conversion is counted (for `make bench`).
+double timeGearOutline(const std::string& paramsJson, int iterations) {
+    try {
+        std::optional<Json> in = parseJson(paramsJson);
+        if (!in || !in->is_object() || iterations < 1) return -1;
+        GearParams p = gearParamsFromJson(*in);
+        size_t sink = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < iterations; ++i) sink += externalGearOutline(p).outline.size();
+        std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+        return sink ? spent.count() / iterations : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+std::string newDocument() {
+    try {
+        return writeJson(defaultDocument(), 1);
+    } catch (...) {
+        return errorJson("unexpected failure");
+    }
+}
+
+} // namespace
+} // namespace cogsmith
+
+EMSCRIPTEN_BINDINGS(cogsmith_core) {
+    emscripten::function("gearOutline", &cogsmith::gearOutline);
+    emscripten::function("timeGearOutline", &cogsmith::timeGearOutline);
+    emscripten::function("newDocument", &cogsmith::newDocument);
+}
