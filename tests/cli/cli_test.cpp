@@ -1,67 +1,27 @@
 // cogsmith-cli seen from outside: what scripts rely on (output, exit status,
 // one-line errors) for each command.
 #include "document/json.h"
+#include "support/cli_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
+namespace cogsmith {
 namespace {
 
-using cogsmith::Json;
+using testing_support::CliRun;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs the command line with `args`, standard input from `stdinPath` (or /dev/null).
 CliRun cli(const std::vector<std::string>& args, const std::string& stdinPath = "/dev/null") {
-    const std::string base = testing::TempDir() + "cli_" +
-                             testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string cmd = quote(COGSMITH_CLI_PATH);
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " <" + quote(stdinPath) + " >" + quote(base + ".out") + " 2>" + quote(base + ".err");
-    CliRun r;
-    int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = slurp(base + ".out");
-    r.err = slurp(base + ".err");
-    return r;
+    return testing_support::runCli(args, stdinPath);
 }
-
 std::string writeTemp(const std::string& name, const std::string& text) {
-    std::string path = testing::TempDir() + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
+    return testing_support::writeTempFile(name, text);
 }
-
-Json parsed(const std::string& text) {
-    auto j = cogsmith::parseJson(text);
-    EXPECT_TRUE(j.has_value()) << text;
-    return j.value_or(Json());
-}
+Json parsed(const std::string& text) { return testing_support::parsedOutput(text); }
 
 TEST(Cli, NewPrintsTheDefaultDocumentWhichNormalisesToItself) {
     CliRun created = cli({"new"});
@@ -186,7 +146,7 @@ TEST(Cli, GearFromADocumentUsesTheObjectsTransverseValuesAndTolerance) {
     // A helical gear grows by 1/cos β.
     Json doc = parsed(cli({"new"}).out);
     doc["objects"]["1"]["helix"]["form"] = "helical";
-    std::string helical = writeTemp("helical.cs", cogsmith::writeJson(doc, 1));
+    std::string helical = writeTemp("helical.cs", writeJson(doc, 1));
     Json g = parsed(cli({"gear", "--document", helical, "--object", "1"}).out);
     EXPECT_NEAR(2 * g["r"].get<double>(), 31.925, 1e-3);
 
@@ -196,3 +156,4 @@ TEST(Cli, GearFromADocumentUsesTheObjectsTransverseValuesAndTolerance) {
 }
 
 } // namespace
+} // namespace cogsmith

@@ -1,4 +1,5 @@
 #include "geometry/external_gear.h"
+#include "support/loop_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -286,47 +287,6 @@ TEST(ExternalGear, BacklashBeyondTheToothLeavesTheRootCircle) {
 
 // ---- The whole range of use: one closed, simple, counter-clockwise loop. ----
 
-double orient(Point a, Point b, Point c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
-
-bool properCross(Point a, Point b, Point c, Point d) {
-    const double o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
-    return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
-}
-
-// Edges of a closed polygon that cross a non-adjacent edge, found through a
-// grid of buckets about twice the mean edge length wide.
-int crossings(const std::vector<Point>& p) {
-    const size_t n = p.size();
-    if (n < 4) return 0;
-    double minX = p[0].x, minY = p[0].y, perimeter = 0;
-    for (size_t i = 0; i < n; ++i) {
-        minX = std::min(minX, p[i].x);
-        minY = std::min(minY, p[i].y);
-        perimeter += length(p[(i + 1) % n] - p[i]);
-    }
-    const double cell = 2 * perimeter / n;
-    std::unordered_map<long long, std::vector<int>> buckets;
-    for (size_t i = 0; i < n; ++i) {
-        const Point a = p[i], b = p[(i + 1) % n];
-        const long long x0 = static_cast<long long>((std::min(a.x, b.x) - minX) / cell);
-        const long long x1 = static_cast<long long>((std::max(a.x, b.x) - minX) / cell);
-        const long long y0 = static_cast<long long>((std::min(a.y, b.y) - minY) / cell);
-        const long long y1 = static_cast<long long>((std::max(a.y, b.y) - minY) / cell);
-        for (long long X = x0; X <= x1; ++X)
-            for (long long Y = y0; Y <= y1; ++Y) buckets[X * 4000037LL + Y].push_back(static_cast<int>(i));
-    }
-    int found = 0;
-    for (const auto& [key, edges] : buckets)
-        for (size_t a = 0; a < edges.size(); ++a)
-            for (size_t b = a + 1; b < edges.size(); ++b) {
-                const size_t i = edges[a], j = edges[b];
-                const size_t gap = i > j ? i - j : j - i;
-                if (gap <= 1 || gap == n - 1) continue;
-                if (properCross(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n])) ++found;
-            }
-    return found;
-}
-
 std::string checkOutline(const GearParams& p) {
     const GearOutline g = externalGearOutline(p);
     std::ostringstream why;
@@ -336,21 +296,11 @@ std::string checkOutline(const GearParams& p) {
     if (g.types.size() != n) why << " types and segments differ in number;";
     if (static_cast<int>(n) != g.stats.totalSegments || g.stats.totalSegments != g.N * g.stats.segmentsPerTooth)
         why << " segment counts disagree;";
-    bool finite = std::isfinite(g.ra) && std::isfinite(g.rf) && std::isfinite(g.rStar) && std::isfinite(g.stats.maxFitError);
-    double gap = 0;
-    for (size_t i = 0; i < n; ++i) {
-        for (const Point& q : g.outline[i]) finite = finite && std::isfinite(q.x) && std::isfinite(q.y);
-        gap = std::max(gap, length(g.outline[i][3] - g.outline[(i + 1) % n][0]));
-    }
-    if (!finite) return "not finite";
-    if (gap > 1e-9) why << " open by " << gap << ';';
+    if (!std::isfinite(g.ra) || !std::isfinite(g.rf) || !std::isfinite(g.rStar) || !std::isfinite(g.stats.maxFitError))
+        return "not finite";
     if (g.stats.maxFitError > p.tol) why << " fit error " << g.stats.maxFitError << ';';
     if (g.rf <= 0 || g.ra < g.rf) why << " radii rf " << g.rf << " ra " << g.ra << ';';
-    const std::vector<Point> flat = flattenPath(g.outline, 1e-4);
-    double area = 0;
-    for (size_t i = 0; i < flat.size(); ++i) area += orient({0, 0}, flat[i], flat[(i + 1) % flat.size()]);
-    if (!(area > 0)) why << " not counter-clockwise;";
-    if (const int c = crossings(flat)) why << ' ' << c << " crossings;";
+    why << testing_support::loopProblems(g.outline, testing_support::Turn::CounterClockwise);
     return why.str();
 }
 

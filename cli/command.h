@@ -1,0 +1,39 @@
+// The commands of cogsmith-cli. Each command lives in a file of its own and
+// registers itself with a static CommandRegistration, so adding a command
+// touches no other file.
+#pragma once
+
+#include "cli/args.h"
+#include "document/document.h"
+
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace cogsmith::cli {
+
+struct Command {
+    std::string name;
+    std::string usage; // the arguments after the command's name
+    int (*run)(const std::vector<std::string>& args);
+};
+
+struct CommandRegistration {
+    explicit CommandRegistration(Command command);
+};
+
+// Registered commands in name order.
+const std::vector<Command>& commands();
+
+inline constexpr double kDegree = std::numbers::pi / 180.0;
+
+// Reads, parses and normalises the document in `path` ("-": standard input).
+// Throws InputError naming the file and the reason.
+Document loadDocument(const std::string& path);
+
+// A document as a document file (indented by one space), and a report as one
+// line of compact JSON.
+void printDocument(const Document& doc);
+void printReport(const Json& report);
+
+} // namespace cogsmith::cli

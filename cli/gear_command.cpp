@@ -1,0 +1,63 @@
+// gear: the outline record of an external involute gear.
+#include "cli/command.h"
+#include "exchange/reports.h"
+#include "geometry/external_gear.h"
+#include "train/transverse.h"
+
+namespace cogsmith::cli {
+namespace {
+
+// The generator's inputs of a "gear" object: transverse values, backlash in
+// modules, the part's tolerance. Tip reduction comes from the gear's meshes,
+// which this command does not lay out: it stays 0.
+GearParams gearParamsFromDocument(const Document& doc, int id) {
+    const Json* object = findObject(doc, id);
+    if (!object) throw InputError{"the document has no object " + std::to_string(id)};
+    if (stringOr(*object, "type", "") != "gear") throw InputError{objectReference(*object) + " is not a spur gear"};
+    TransverseValues t = transverseValues(*object);
+    GearParams p;
+    p.N = integerOr(*object, "N", 15);
+    p.m = t.m;
+    p.alpha = t.alpha;
+    p.x = t.x;
+    p.backlash = numberOr(*object, "backlash", 0) / t.m;
+    p.tol = partTolerance(doc, numberOr(*object, "module", 0));
+    return p;
+}
+
+int commandGear(const std::vector<std::string>& args) {
+    Options opts(args,
+                 {"teeth", "module", "pressure-angle", "shift", "tip-reduction", "backlash", "tolerance", "document",
+                  "object"},
+                 {"outline"}, 0);
+    GearParams p;
+    if (opts.has("document")) {
+        for (const char* own : {"teeth", "module", "pressure-angle", "shift", "tip-reduction", "backlash", "tolerance"})
+            if (opts.has(own)) throw UsageError{std::string("--") + own + " does not go with --document"};
+        if (!opts.has("object")) throw UsageError{"--document needs --object ID"};
+        Document doc = loadDocument(*opts.text("document"));
+        p = gearParamsFromDocument(doc, *opts.integer("object", 1, 1 << 30));
+    } else {
+        if (opts.has("object")) throw UsageError{"--object needs --document FILE"};
+        for (const char* needed : {"teeth", "module", "pressure-angle"})
+            if (!opts.has(needed)) throw UsageError{std::string("gear needs --") + needed};
+        p.N = *opts.integer("teeth", 4, 400);
+        p.m = *opts.number("module", 0.05, 100);
+        p.alpha = *opts.number("pressure-angle", 10, 35) * kDegree;
+        p.x = opts.number("shift", -1, 2).value_or(0);
+        p.tipReduction = opts.number("tip-reduction", 0, 1).value_or(0);
+        p.backlash = opts.number("backlash", 0, 1).value_or(0);
+        p.tol = opts.number("tolerance", 0.0001, 0.05).value_or(-1);
+    }
+    printReport(gearOutlineReport(externalGearOutline(p), opts.flag("outline")));
+    return 0;
+}
+
+const CommandRegistration gearCommand(
+    {"gear",
+     "(--teeth N --module M --pressure-angle DEG [--shift X] [--tip-reduction K] [--backlash MODULES]"
+     " [--tolerance MM] | --document FILE --object ID) [--outline]",
+     commandGear});
+
+} // namespace
+} // namespace cogsmith::cli

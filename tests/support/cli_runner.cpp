@@ -1,0 +1,55 @@
+#include "support/cli_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace cogsmith::testing_support {
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+} // namespace
+
+CliRun runCli(const std::vector<std::string>& args, const std::string& stdinPath) {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string base = testing::TempDir() + "cli_" + (info ? std::string(info->test_suite_name()) + "_" + info->name() : "run");
+    std::string cmd = quote(COGSMITH_CLI_PATH);
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " <" + quote(stdinPath) + " >" + quote(base + ".out") + " 2>" + quote(base + ".err");
+    CliRun r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(base + ".out");
+    r.err = slurp(base + ".err");
+    return r;
+}
+
+std::string writeTempFile(const std::string& name, const std::string& text) {
+    const std::string path = testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+Json parsedOutput(const std::string& text) {
+    auto j = parseJson(text);
+    EXPECT_TRUE(j.has_value()) << text;
+    return j.value_or(Json());
+}
+
+} // namespace cogsmith::testing_support

@@ -1,0 +1,26 @@
+// Runs cogsmith-cli as a user's script would and captures what it says.
+#pragma once
+
+#include "document/json.h"
+
+#include <string>
+#include <vector>
+
+namespace cogsmith::testing_support {
+
+struct CliRun {
+    int status = -1; // exit status, -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs the command line with `args`, standard input from `stdinPath`.
+CliRun runCli(const std::vector<std::string>& args, const std::string& stdinPath = "/dev/null");
+
+// Writes `text` to a file in the test's temporary folder and returns its path.
+std::string writeTempFile(const std::string& name, const std::string& text);
+
+// Parses JSON output, failing the current test when it is not JSON.
+Json parsedOutput(const std::string& text);
+
+} // namespace cogsmith::testing_support
