@@ -8,6 +8,7 @@ CLI        := $(BUILD)/cli/cogsmith-cli
 
 # emscripten's optimising link runs Debian's acorn through node.
 export NODE_PATH := /usr/share/nodejs
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps build native wasm test run bench clean
 
