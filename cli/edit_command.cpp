@@ -1,0 +1,178 @@
+// edit: tree operations applied to a document, in order.
+#include "cli/command.h"
+#include "document/tree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+namespace cogsmith::cli {
+namespace {
+
+// A refused operation: its reason is the whole error line.
+struct Refusal {
+    std::string reason;
+};
+
+// Reads the fields of one OP; a missing or mistyped field is an input error
+// naming the OP by its position.
+class OpFields {
+public:
+    OpFields(const Json& op, std::size_t index) : op_(op), prefix_("op " + std::to_string(index) + ": ") {}
+
+    [[noreturn]] void malformed(const std::string& what) const { throw InputError{prefix_ + what}; }
+
+    int integer(const char* key) const {
+        const Json* v = find(key);
+        if (v && v->is_number()) {
+            double d = v->get<double>();
+            if (std::isfinite(d) && d == std::floor(d) && std::abs(d) <= (1 << 30)) return static_cast<int>(d);
+        }
+        malformed(std::string("\"") + key + "\" must be a whole number");
+    }
+
+    std::string oneOf(const char* key, const std::vector<std::string_view>& allowed) const {
+        const Json* v = find(key);
+        if (v && v->is_string()) {
+            std::string s = v->get<std::string>();
+            if (std::find(allowed.begin(), allowed.end(), s) != allowed.end()) return s;
+        }
+        std::string list;
+        for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+        malformed(std::string("\"") + key + "\" must be one of " + list);
+    }
+
+    const Json& any(const char* key) const {
+        const Json* v = find(key);
+        if (!v) malformed(std::string("\"") + key + "\" is missing");
+        return *v;
+    }
+
+private:
+    const Json* find(const char* key) const {
+        auto it = op_.find(key);
+        return it == op_.end() ? nullptr : &*it;
+    }
+
+    const Json& op_;
+    std::string prefix_;
+};
+
+const std::vector<std::string_view> kTypes = {"gear", "internal", "rack", "planetary", "chain", "belt"};
+
+const Json& existing(const Document& doc, int id) {
+    const Json* object = findObject(doc, id);
+    if (!object) throw Refusal{"No object"};
+    return *object;
+}
+
+// The helix fields a patch may carry, each checked for its kind of value.
+void checkHelixPatch(const Json& patch, const OpFields& fields) {
+    if (!patch.is_object()) fields.malformed("\"patch\" must be a record of helix fields");
+    for (auto it = patch.begin(); it != patch.end(); ++it) {
+        const std::string& key = it.key();
+        const Json& v = it.value();
+        bool fine = false;
+        if (key == "form")
+            fine = v == "spur" || v == "helical" || v == "double" || v == "herringbone";
+        else if (key == "hand")
+            fine = v == "right" || v == "left";
+        else if (key == "angle")
+            fine = v.is_number() && std::isfinite(v.get<double>());
+        else if (key == "gap")
+            fine = v.is_null() || (v.is_number() && std::isfinite(v.get<double>()));
+        else
+            fields.malformed("\"patch\" has an unknown helix field \"" + key + "\"");
+        if (!fine) fields.malformed("\"patch\" has an unusable value for \"" + key + "\"");
+    }
+}
+
+void apply(Document& doc, const Json& op, std::size_t index, TypeMemory& bank) {
+    OpFields fields(op, index);
+    if (!op.is_object()) fields.malformed("not a JSON object");
+    const std::string name = fields.oneOf("op", {"addChild", "removeSubtree", "changeType", "setConnection",
+                                                 "setShared", "setHelix", "setRole", "removeDrive", "clear"});
+    if (name == "addChild") {
+        int parentId = fields.integer("parent");
+        std::string type = fields.oneOf("type", kTypes);
+        const Json& parent = existing(doc, parentId);
+        std::string parentType = stringOr(parent, "type", "");
+        if (allowedConnections(parentType, type).empty())
+            throw Refusal{typeLabel(type) + " can't connect to a " + typeLabel(parentType)};
+        if (!addChild(doc, parentId, type)) throw Refusal{"No id left"};
+    } else if (name == "removeSubtree") {
+        int id = fields.integer("id");
+        existing(doc, id);
+        if (removeSubtree(doc, id).empty()) throw Refusal{"The driver can't be removed"};
+    } else if (name == "changeType") {
+        int id = fields.integer("id");
+        std::string type = fields.oneOf("type", kTypes);
+        ChangeResult result = changeType(doc, id, type, bank);
+        if (!result.ok) throw Refusal{result.reason};
+    } else if (name == "setConnection") {
+        int id = fields.integer("id");
+        std::string kind = fields.oneOf("kind", {"mesh", "axle"});
+        existing(doc, id);
+        if (!parentOf(doc, id)) throw Refusal{"The driver has no connection"};
+        if (!setConnection(doc, id, kind)) throw Refusal{"Not possible for this pair"};
+    } else if (name == "setShared") {
+        int id = fields.integer("id");
+        std::string key = fields.oneOf("key", {"module", "pressureAngle"});
+        const Json& value = fields.any("value");
+        if (!value.is_number() || !std::isfinite(value.get<double>())) fields.malformed("\"value\" must be a number");
+        const Json& object = existing(doc, id);
+        if (!object.contains(key)) throw Refusal{objectReference(object) + " has no " + key};
+        setShared(doc, id, key, value);
+    } else if (name == "setHelix") {
+        int id = fields.integer("id");
+        const Json& patch = fields.any("patch");
+        checkHelixPatch(patch, fields);
+        existing(doc, id);
+        setHelix(doc, id, patch);
+    } else if (name == "setRole") {
+        int id = fields.integer("id");
+        std::string member = fields.oneOf("member", {"sun", "carrier", "ring"});
+        std::string role = fields.oneOf("role", {"input", "output", "fixed", "input2"});
+        const Json& object = existing(doc, id);
+        if (stringOr(object, "type", "") != "planetary")
+            throw Refusal{objectReference(object) + " is not a " + typeLabel("planetary")};
+        setRole(doc, id, member, role);
+    } else if (name == "removeDrive") {
+        int driveId = fields.integer("id");
+        const Json& drives = doc["drives"];
+        auto found = std::find_if(drives.begin(), drives.end(),
+                                  [&](const Json& d) { return integerOr(d, "id", 0) == driveId; });
+        if (found == drives.end()) throw Refusal{"No drive " + std::to_string(driveId)};
+        if (found == drives.begin()) throw Refusal{"Drive 1 can't be removed"};
+        removeDrive(doc, driveId);
+    } else {
+        clearDocument(doc);
+    }
+}
+
+int commandEdit(const std::vector<std::string>& args) {
+    Options opts(args, {}, {}, SIZE_MAX);
+    if (opts.positional().size() < 2) throw UsageError{"edit needs a FILE and at least one OP"};
+    Document doc = loadDocument(opts.positional()[0]);
+    // One type memory for the whole call, as one editor session would have.
+    TypeMemory bank;
+    for (std::size_t i = 1; i < opts.positional().size(); ++i) {
+        std::string error;
+        std::optional<Json> op = parseJson(opts.positional()[i], &error);
+        if (!op) throw InputError{"op " + std::to_string(i) + ": not a JSON text (" + error + ")"};
+        try {
+            apply(doc, *op, i, bank);
+        } catch (const Refusal& refusal) {
+            throw InputError{refusal.reason};
+        }
+    }
+    printDocument(doc);
+    return 0;
+}
+
+const CommandRegistration editCommand({"edit", "FILE OP...", commandEdit});
+
+} // namespace
+} // namespace cogsmith::cli

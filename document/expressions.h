@@ -1,0 +1,23 @@
+// The arithmetic typed into value fields: numbers with units, + - * / and
+// brackets ("10mm+0.5in", "2*10mm", "1/4in"). Evaluation never fails towards
+// its caller: every problem comes back as a message for the user.
+#pragma once
+
+#include "document/units.h"
+
+#include <string>
+#include <string_view>
+
+namespace cogsmith {
+
+struct ExpressionResult {
+    bool ok = false;
+    double value = 0;  // internal units (mm, rad, rpm, fraction, N·m, W, N), when ok
+    std::string error; // the message to show, when !ok
+};
+
+// Evaluates `text` as typed into a field described by `context`. A bare
+// number means the field's display unit.
+ExpressionResult evaluateExpression(std::string_view text, const UnitContext& context);
+
+} // namespace cogsmith

@@ -1,0 +1,75 @@
+// The design tree: which object may hang off which, and every edit of the tree
+// with the bookkeeping that keeps it consistent (teeth limits, the module and
+// pressure angle shared by meshing gears, helix hands, planetary roles, drives).
+//
+// All operations work in place on a Document. Refusals are results: nothing in
+// the document changes when an operation is refused.
+#pragma once
+
+#include "document/document.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cogsmith {
+
+struct ChangeResult {
+    bool ok = true;
+    std::string reason; // shown to the user as it stands, when !ok
+};
+
+// The type-specific fields an object held before it changed to another type,
+// by that old type. One lives as long as the editor; it is never saved.
+using TypeMemory = std::map<std::string, Json>;
+
+struct TeethRange {
+    int min = 4;
+    int max = 400;
+};
+
+// Connection kinds allowed for (parent type, child type), in order; empty
+// when the child cannot hang off such a parent at all.
+std::vector<std::string> allowedConnections(std::string_view parentType, std::string_view childType);
+// `preferred` when allowed, else "mesh" when allowed, else the first allowed kind.
+std::optional<std::string> defaultConnection(std::string_view parentType, std::string_view childType,
+                                             std::optional<std::string_view> preferred = std::nullopt);
+
+bool isToothed(std::string_view type);
+
+// Ids of the objects whose parent is `id`, ascending.
+std::vector<int> childrenOf(const Document& doc, int id);
+// The parent object; null for the root or an id not in the document.
+const Json* parentOf(const Document& doc, int id);
+// The mesh parent (when the object meshes with it), then the mesh children.
+std::vector<int> meshNeighbours(const Document& doc, int id);
+// The toothed objects reachable from `id` over mesh links, `id` first.
+std::vector<int> meshGroup(const Document& doc, int id);
+
+ChangeResult canChangeType(const Document& doc, int id, std::string_view newType);
+// The new object's id; nothing when the parent is missing or no connection is allowed.
+std::optional<int> addChild(Document& doc, int parentId, std::string_view type);
+// A direction (radians, in (−π, π]) around the parent clear of what is already there.
+double initialMeshAngle(const Document& doc, int parentId);
+// The contact distance (whole mm) along `rack` beyond the gears already on it.
+double initialRackDistance(const Document& doc, const Json& rack, const Json& child);
+// Ids removed, children before their parent; empty for the root or an unknown id.
+std::vector<int> removeSubtree(Document& doc, int id);
+void clearDocument(Document& doc);
+ChangeResult changeType(Document& doc, int id, std::string_view newType, TypeMemory& bank);
+bool setConnection(Document& doc, int id, std::string_view kind);
+
+TeethRange teethRange(const Document& doc, int id);
+void clampTeeth(Document& doc, int id);
+void syncMeshGroup(Document& doc, int id);
+void setShared(Document& doc, int id, const std::string& key, const Json& value);
+// `patch` holds helix fields to change (may be empty).
+void setHelix(Document& doc, int id, const Json& patch);
+// "right" or "left": the hand of a planetary member's teeth.
+std::string planetHand(const Json& object, std::string_view member);
+void setRole(Document& doc, int id, std::string_view member, std::string_view role);
+void removeDrive(Document& doc, int driveId);
+
+} // namespace cogsmith
