@@ -13,9 +13,12 @@ namespace cogsmith::cli {
 
 Options::Options(const std::vector<std::string>& args, const std::set<std::string>& valued,
                  const std::set<std::string>& flags, size_t maxPositional) {
+    bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+        if (a == "--" && !optionsEnded) { // what follows is taken as it stands, even "--x"
+            optionsEnded = true;
+        } else if (!optionsEnded && a.size() > 2 && a.compare(0, 2, "--") == 0) {
             std::string name = a.substr(2);
             std::string value;
             bool inlineValue = false;

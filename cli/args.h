@@ -1,5 +1,6 @@
 // Command-line options: `--name value` pairs and `--flag` switches after a
-// command word, checked against what the command accepts.
+// command word, checked against what the command accepts. A lone `--` ends the
+// options: every argument after it is positional.
 #pragma once
 
 #include <map>

@@ -46,4 +46,51 @@ Json gearOutlineReport(const GearOutline& g, bool withOutline) {
     return r;
 }
 
+Json internalGearOutlineReport(const InternalGearOutline& g, bool withOutline) {
+    Json r = Json::object();
+    r["N"] = g.N;
+    r["m"] = g.m;
+    r["alpha"] = g.alpha;
+    r["x"] = g.x;
+    r["r"] = g.r;
+    r["rb"] = g.rb;
+    r["ra"] = g.ra;
+    r["rf"] = g.rf;
+    r["rfNominal"] = g.rfNominal;
+    r["rOut"] = g.rOut;
+    r["psi"] = g.psi;
+    r["dPsi"] = g.dPsi;
+    r["tipTrimmed"] = g.tipTrimmed;
+    r["pointed"] = g.pointed;
+    r["stats"] = {{"segmentsPerTooth", g.stats.segmentsPerTooth},
+                  {"totalSegments", g.stats.totalSegments},
+                  {"flank", {{"trochoid", g.stats.flank.trochoid}, {"involute", g.stats.flank.involute}}},
+                  {"maxFitError", g.stats.maxFitError}};
+    if (withOutline) {
+        r["outline"] = segmentsJson(g.outline);
+        r["types"] = segmentTypesJson(g.types);
+        Json sizes = Json::array();
+        for (const Loop& loop : g.loops) sizes.push_back(loop.size());
+        r["loopSizes"] = std::move(sizes);
+    }
+    return r;
+}
+
+Json rackReport(const RackGeometry& g, const RackOutline* bar) {
+    Json r = Json::object();
+    r["m"] = g.m;
+    r["alpha"] = g.alpha;
+    r["p"] = g.p;
+    r["ha"] = g.ha;
+    r["hf"] = g.hf;
+    r["body"] = g.body;
+    r["wt"] = g.wt;
+    r["wr"] = g.wr;
+    if (bar) {
+        r["outline"] = segmentsJson(bar->segs);
+        r["types"] = segmentTypesJson(bar->types);
+    }
+    return r;
+}
+
 } // namespace cogsmith

@@ -5,6 +5,8 @@
 
 #include "document/json.h"
 #include "geometry/external_gear.h"
+#include "geometry/internal_gear.h"
+#include "geometry/rack.h"
 
 namespace cogsmith {
 
@@ -15,5 +17,13 @@ Json segmentTypesJson(const std::vector<SegmentType>& types);
 // N, m, alpha, x, r, rb, ra, rf, psi, dPsi, rStar, undercut, stats; with
 // `withOutline` also outline and types.
 Json gearOutlineReport(const GearOutline& g, bool withOutline);
+
+// N, m, alpha, x, r, rb, ra, rf, rfNominal, rOut, psi, dPsi, tipTrimmed,
+// pointed, stats; with `withOutline` also outline and types (tooth loop, then
+// rim) and loopSizes (the segments of each loop).
+Json internalGearOutlineReport(const InternalGearOutline& g, bool withOutline);
+
+// m, alpha, p, ha, hf, body, wt, wr; with `bar` also the bar's outline and types.
+Json rackReport(const RackGeometry& g, const RackOutline* bar);
 
 } // namespace cogsmith

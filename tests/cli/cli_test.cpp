@@ -65,9 +65,8 @@ TEST(Cli, UnusableInputsExitWithOneErrorLine) {
         {"bad-key", "{\"objects\": {\"one\": {\"type\": \"gear\"}}, \"rootId\": 1}"},
     };
     for (const Case& c : cases) {
-        std::string path = testing::TempDir() + std::string("input-") + c.name;
-        std::remove(path.c_str());
-        if (!c.content.empty()) writeTemp(std::string("input-") + c.name, c.content);
+        std::string path = writeTemp(std::string("input-") + c.name, c.content);
+        if (c.content.empty()) std::remove(path.c_str());
         CliRun r = cli({"normalise", path});
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.out, "") << c.name;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace cogsmith::testing_support {
 
@@ -24,13 +25,23 @@ std::string quote(const std::string& s) {
     return q + "'";
 }
 
+// A prefix of file names of its own for the running test in this process, so
+// that tests run side by side (ctest -j) never share a file.
+std::string testFilePrefix() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    return testing::TempDir() + "cogsmith_" + std::to_string(getpid()) + "_" +
+           (info ? std::string(info->test_suite_name()) + "_" + info->name() : "run") + "_";
+}
+
 } // namespace
 
 CliRun runCli(const std::vector<std::string>& args, const std::string& stdinPath) {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string base = testing::TempDir() + "cli_" + (info ? std::string(info->test_suite_name()) + "_" + info->name() : "run");
+    const std::string base = testFilePrefix() + "cli";
     std::string cmd = quote(COGSMITH_CLI_PATH);
-    for (const auto& a : args) cmd += " " + quote(a);
+    for (const auto& a : args) {
+        cmd += ' ';
+        cmd += quote(a);
+    }
     cmd += " <" + quote(stdinPath) + " >" + quote(base + ".out") + " 2>" + quote(base + ".err");
     CliRun r;
     const int raw = std::system(cmd.c_str());
@@ -41,7 +52,7 @@ CliRun runCli(const std::vector<std::string>& args, const std::string& stdinPath
 }
 
 std::string writeTempFile(const std::string& name, const std::string& text) {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = testFilePrefix() + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
