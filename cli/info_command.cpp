@@ -1,0 +1,97 @@
+// info: the laid-out train of a document (objects, pairs, warnings).
+#include "cli/command.h"
+#include "train/placement.h"
+#include "train/train_geometry.h"
+
+namespace cogsmith::cli {
+namespace {
+
+Json formJson(const AngleForm& form) { return Json{{"k", form.k}, {"c", form.c}}; }
+
+Json statsJson(const OutlineStats& s) {
+    return Json{{"segmentsPerTooth", s.segmentsPerTooth},
+                {"totalSegments", s.totalSegments},
+                {"flank", {{"trochoid", s.flank.trochoid}, {"involute", s.flank.involute}}},
+                {"maxFitError", s.maxFitError}};
+}
+
+void addGeometry(Json& r, const PartGeometry& g) {
+    if (g.kind == "gear") {
+        r["r"] = g.r;
+        r["ra"] = g.ra;
+        r["rf"] = g.rf;
+        r["rb"] = g.rb;
+        r["rStar"] = g.gear->rStar;
+        r["undercut"] = g.gear->undercut;
+        r["stats"] = statsJson(g.gear->stats);
+    } else if (g.kind == "internal") {
+        r["r"] = g.r;
+        r["ra"] = g.ra;
+        r["rf"] = g.rf;
+        r["rb"] = g.rb;
+        r["rOut"] = g.rOut;
+        r["tipTrimmed"] = g.ring->tipTrimmed;
+        r["pointed"] = g.ring->pointed;
+        r["stats"] = statsJson(g.ring->stats);
+    } else if (g.kind == "rack") {
+        r["teeth"] = g.teeth;
+        r["pitch"] = g.pitch;
+        r["length"] = g.length;
+    } else if (g.kind == "chain" || g.kind == "belt") {
+        r["d"] = g.d;
+        r["count"] = g.count;
+        r["NA"] = g.NA;
+        r["NB"] = g.NB;
+        r["r"] = g.r;
+        r["ra"] = g.ra;
+    }
+}
+
+int commandInfo(const std::vector<std::string>& args) {
+    Options opts(args, {}, {}, 1);
+    if (opts.positional().size() != 1) throw UsageError{"info needs a FILE (or - for standard input)"};
+    Document doc = loadDocument(opts.positional()[0]);
+    GeometryCache cache;
+    TrainGeometry geometry = buildTrainGeometry(doc, cache);
+    TrainKinematics kin = placeTrain(doc, geometry);
+
+    Json objects = Json::object();
+    std::map<int, const Json*> byId;
+    for (auto it = doc["objects"].begin(); it != doc["objects"].end(); ++it)
+        byId[integerOr(it.value(), "id", 0)] = &it.value();
+    for (const auto& [id, object] : byId) {
+        Json r = Json::object();
+        r["type"] = stringOr(*object, "type", "");
+        auto s = kin.states.find(id);
+        if (s != kin.states.end()) {
+            r["level"] = s->second.level;
+            r["x"] = s->second.x;
+            r["y"] = s->second.y;
+            if (s->second.rot) r["rot"] = formJson(*s->second.rot);
+            if (s->second.travel) r["travel"] = formJson(*s->second.travel);
+        }
+        auto g = geometry.objects.find(id);
+        if (g != geometry.objects.end()) addGeometry(r, g->second);
+        objects[std::to_string(id)] = std::move(r);
+    }
+
+    Json pairs = Json::object();
+    for (const auto& [id, pair] : geometry.pairs) {
+        Json p = {{"kind", pair.kind}, {"a", pair.a}, {"alphaW", pair.alphaW}};
+        if (pair.lag) p["lag"] = *pair.lag;
+        p["contactRatio"] = pair.contactRatio;
+        pairs[std::to_string(id)] = std::move(p);
+    }
+
+    Json warnings = Json::object();
+    for (const auto& [id, list] : geometry.warnings)
+        if (!list.empty()) warnings[std::to_string(id)] = list;
+
+    printReport(Json{{"objects", std::move(objects)}, {"pairs", std::move(pairs)}, {"warnings", std::move(warnings)}});
+    return 0;
+}
+
+const CommandRegistration infoCommand({"info", "FILE", commandInfo});
+
+} // namespace
+} // namespace cogsmith::cli

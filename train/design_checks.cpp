@@ -1,0 +1,73 @@
+#include "train/design_checks.h"
+
+#include "document/numbers.h"
+
+#include <cmath>
+
+namespace cogsmith {
+
+namespace {
+
+// Always two decimals: "0.90", not "0.9".
+std::string twoDecimals(double value) {
+    std::string text = fixedNumber(value, 2);
+    size_t point = text.find('.');
+    if (point == std::string::npos) {
+        text += ".";
+        point = text.size() - 1;
+    }
+    while (text.size() - point - 1 < 2) text += "0";
+    return text;
+}
+
+void append(Warnings& out, const Warnings& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+} // namespace
+
+Warnings gearChecks(const GearOutline& gear, const HoleSet& holes) {
+    Warnings out = holeWarnings(holes, "");
+    if (gear.undercut && gear.rStar > 1.02 * gear.rb) out.push_back(kUndercutWarning);
+    return out;
+}
+
+Warnings internalChecks(const HoleSet& holes) { return holeWarnings(holes, ""); }
+
+Warnings wheelSetChecks(const HoleSet holes[2], const WheelHubCheck* hubs) {
+    Warnings out;
+    for (int wheel = 0; wheel < 2; ++wheel) append(out, holeWarnings(holes[wheel], wheelPart(wheel)));
+    if (hubs)
+        for (int wheel = 0; wheel < 2; ++wheel) append(out, hubWarnings(hubs[wheel].result, wheel, hubs[wheel].limits));
+    return out;
+}
+
+Warnings meshMismatchChecks(const Json& parent, const Json& child) {
+    Warnings out;
+    auto same = [&](const char* key) {
+        bool inP = parent.contains(key), inC = child.contains(key);
+        if (inP != inC) return false;
+        return !inP || parent[key] == child[key];
+    };
+    if (!same("module") || !same("pressureAngle")) out.push_back(kModuleMismatchWarning);
+    const bool helixP = parent.contains("helix") && parent["helix"].is_object();
+    const bool helixC = child.contains("helix") && child["helix"].is_object();
+    if (helixP && helixC) {
+        std::string formP = stringOr(parent["helix"], "form", "spur"), formC = stringOr(child["helix"], "form", "spur");
+        double angleP = numberOr(parent["helix"], "angle", 0), angleC = numberOr(child["helix"], "angle", 0);
+        if (formP != formC || std::abs(angleP - angleC) > 1e-9) out.push_back(kHelixMismatchWarning);
+    }
+    return out;
+}
+
+Warnings ringPairChecks(double a, double pinionTip, double ringRoot, int pinionN, int ringN) {
+    Warnings out;
+    if (a + pinionTip > ringRoot + 1e-9) out.push_back(kPinionTipsWarning);
+    if (ringN - pinionN < 8) out.push_back(kRingTeethWarning);
+    return out;
+}
+
+Warnings contactRatioChecks(double contactRatio, int parentId) {
+    if (!(contactRatio < 1)) return {};
+    return {"Contact ratio " + twoDecimals(contactRatio) + " < 1 with #" + std::to_string(parentId)};
+}
+
+} // namespace cogsmith

@@ -1,0 +1,42 @@
+// The warnings a design gets while its geometry is built: fixed texts attached
+// to one object, in the order raised. The build calls these per object (in
+// ascending id) and then per mesh connection (on the child, ascending id).
+#pragma once
+
+#include "document/document.h"
+#include "geometry/external_gear.h"
+#include "geometry/holes.h"
+
+#include <string>
+#include <vector>
+
+namespace cogsmith {
+
+using Warnings = std::vector<std::string>;
+
+inline constexpr const char* kUndercutWarning = "Undercut: consider a profile shift";
+inline constexpr const char* kModuleMismatchWarning = "Module / pressure angle differ from the mating gear";
+inline constexpr const char* kHelixMismatchWarning = "Tooth form / helix angle differ from the mating gear";
+inline constexpr const char* kPinionTipsWarning = "Pinion tips hit the bottom of the ring's tooth spaces";
+inline constexpr const char* kRingTeethWarning = "Internal gear needs at least 8 more teeth than the pinion";
+
+// A gear: dropped holes, then undercut (only when the involute starts more than
+// 2 % above the base circle, so a hair of undercut on a large gear is quiet).
+Warnings gearChecks(const GearOutline& gear, const HoleSet& holes);
+// An internal gear: its rim screw holes.
+Warnings internalChecks(const HoleSet& holes);
+// A chain or belt set: each wheel's holes, then (chains) each wheel's hub.
+struct WheelHubCheck {
+    HubResult result;
+    HubLimits limits;
+};
+Warnings wheelSetChecks(const HoleSet holes[2], const WheelHubCheck* hubs /* two entries, or null */);
+
+// The mismatch checks of a mesh connection (parent and child as stored).
+Warnings meshMismatchChecks(const Json& parent, const Json& child);
+// A gear with an internal gear, either way round.
+Warnings ringPairChecks(double a, double pinionTip, double ringRoot, int pinionN, int ringN);
+// "Contact ratio 0.93 < 1 with #2"; nothing at 1 or more.
+Warnings contactRatioChecks(double contactRatio, int parentId);
+
+} // namespace cogsmith

@@ -1,0 +1,336 @@
+#include "train/placement.h"
+
+#include "document/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace cogsmith {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// a·f + c
+AngleForm scaled(const AngleForm& f, double a, double c = 0) {
+    AngleForm out;
+    out.k.resize(f.k.size());
+    for (size_t i = 0; i < f.k.size(); ++i) out.k[i] = a * f.k[i];
+    out.c = a * f.c + c;
+    return out;
+}
+
+AngleForm zeroForm(int drives) {
+    AngleForm f;
+    f.k.assign(static_cast<size_t>(std::max(drives, 1)), 0.0);
+    return f;
+}
+
+struct Node {
+    int id = 0;
+    const Json* object = nullptr;
+    std::string type;
+    std::optional<int> parent;
+    std::string connection;
+};
+
+// Tooth indices of absurd windows stay representable.
+int toIndex(double v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int>(std::clamp(v, -1e9, 1e9));
+}
+
+double number(const Json& o, const char* key) {
+    double v = numberOr(o, key, 0);
+    return std::isfinite(v) ? v : 0;
+}
+
+} // namespace
+
+double evaluateForm(const AngleForm& form, const std::vector<double>& angles) {
+    double v = form.c;
+    size_t n = std::min(form.k.size(), angles.size());
+    for (size_t i = 0; i < n; ++i) v += form.k[i] * angles[i];
+    return v;
+}
+
+double formRate(const AngleForm& form, const std::vector<double>& rates) {
+    double v = 0;
+    size_t n = std::min(form.k.size(), rates.size());
+    for (size_t i = 0; i < n; ++i) v += form.k[i] * rates[i];
+    return v;
+}
+
+std::optional<RackWindow> rackWindow(const Document& doc, const TrainGeometry& geometry, int rackId) {
+    const Json* rack = findObject(doc, rackId);
+    auto rg = geometry.objects.find(rackId);
+    if (!rack || rg == geometry.objects.end() || rg->second.kind != "rack") return std::nullopt;
+    const double pitch = rg->second.pitch;
+    RackWindow w;
+    double R = 0;
+    if (rack->contains("parentId") && (*rack)["parentId"].is_number()) {
+        auto pg = geometry.objects.find((*rack)["parentId"].get<int>());
+        if (pg != geometry.objects.end()) R = std::max(R, pg->second.ra);
+    }
+    const Json& objects = doc["objects"];
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        const Json& o = it.value();
+        if (!o.is_object() || !o.contains("parentId") || !o["parentId"].is_number()) continue;
+        if (o["parentId"].get<int>() != rackId || stringOr(o, "connection", "") != "mesh") continue;
+        double c = number(o, "angle");
+        w.lo = std::min(w.lo, c);
+        w.hi = std::max(w.hi, c);
+        auto cg = geometry.objects.find(integerOr(o, "id", 0));
+        if (cg != geometry.objects.end()) R = std::max(R, cg->second.ra);
+    }
+    w.autoMargin = R + pitch;
+    const Json* endMargin = rack->contains("endMargin") ? &(*rack)["endMargin"] : nullptr;
+    w.margin = endMargin && endMargin->is_number() ? std::max(0.0, endMargin->get<double>()) : w.autoMargin;
+    std::string display = stringOr(*rack, "display", "fade");
+    w.mode = display == "length" || display == "cut" ? display : "fade";
+    if (w.mode == "length") {
+        w.teeth = rg->second.teeth;
+        w.k0 = toIndex(roundHalfUp((w.lo + w.hi) / 2 / pitch - w.teeth / 2.0, 0));
+        w.x0 = w.k0 * pitch;
+        w.x1 = (w.k0 + w.teeth) * pitch;
+    } else {
+        w.x0 = w.lo - w.margin;
+        w.x1 = w.hi + w.margin;
+        w.teeth = std::max(1, toIndex(std::floor((w.x1 - w.x0) / pitch + 1e-9)));
+    }
+    return w;
+}
+
+ToothRange rackToothRange(const RackWindow& window, double pitch, double travel) {
+    ToothRange r;
+    r.first = window.mode == "length"
+                  ? window.k0
+                  : toIndex(roundHalfUp(((window.x0 + window.x1) / 2 - travel) / pitch - window.teeth / 2.0, 0));
+    r.last = r.first + window.teeth - 1;
+    return r;
+}
+
+double wrapRackTravel(const RackWindow& window, double pitch, double travel) {
+    if (window.mode != "length" || !(pitch > 0)) return travel;
+    const double lowT = window.hi + pitch - window.x1;
+    const double highT = window.lo - pitch - window.x0;
+    const double n = std::floor((highT - lowT) / pitch + 1e-9);
+    const double period = n >= 1 ? n * pitch : window.teeth * pitch;
+    if (!(period > 0)) return travel;
+    const double centre = (lowT + highT) / 2;
+    double m = std::fmod(travel - centre + period / 2, period);
+    if (m < 0) m += period;
+    return centre + m - period / 2;
+}
+
+TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
+                           const std::vector<std::optional<double>>& directions, const std::optional<Hand>& hand,
+                           const PlacementSlack* slack) {
+    TrainKinematics out;
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_object()) return out;
+
+    // Drives: rates and the directions used for signs.
+    if (doc.contains("drives") && doc["drives"].is_array())
+        for (const Json& d : doc["drives"]) out.rpms.push_back(d.is_object() ? number(d, "rpm") : 0);
+    if (out.rpms.empty()) out.rpms.push_back(0);
+    out.drives = static_cast<int>(out.rpms.size());
+    for (size_t i = 0; i < out.rpms.size(); ++i) {
+        double given = i < directions.size() && directions[i] ? *directions[i] : 0;
+        out.dirs.push_back(given != 0 && std::isfinite(given) ? given : out.rpms[i]);
+    }
+
+    // The tree, read once: children in ascending id.
+    std::unordered_map<int, Node> nodes;
+    std::map<int, std::vector<int>> children;
+    const Json& objects = doc["objects"];
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        const Json& o = it.value();
+        if (!o.is_object()) continue;
+        Node n;
+        n.id = integerOr(o, "id", 0);
+        n.object = &o;
+        n.type = stringOr(o, "type", "");
+        if (o.contains("parentId") && o["parentId"].is_number()) n.parent = o["parentId"].get<int>();
+        n.connection = stringOr(o, "connection", "");
+        if (n.parent && *n.parent != n.id) children[*n.parent].push_back(n.id);
+        nodes[n.id] = n;
+    }
+    for (auto& entry : children) std::sort(entry.second.begin(), entry.second.end());
+    const int rootId = integerOr(doc, "rootId", 1);
+    if (!nodes.count(rootId)) return out;
+
+    // The hand path: from the hand object up to the root (not included). A
+    // parent loop or a missing parent ends the walk.
+    if (hand && nodes.count(hand->id)) {
+        std::unordered_set<int> seen;
+        int id = hand->id;
+        while (id != rootId && nodes.count(id) && seen.insert(id).second) {
+            out.back.insert(id);
+            if (!nodes[id].parent) break;
+            id = *nodes[id].parent;
+        }
+        if (id != rootId) out.back.clear(); // the hand is not in the tree
+    }
+
+    AngleForm unit = zeroForm(out.drives);
+    unit.k[0] = 1;
+
+    // Depth first from the root; the visited set guards against loops.
+    std::unordered_set<int> visited;
+    std::vector<int> stack{rootId};
+    while (!stack.empty()) {
+        int id = stack.back();
+        stack.pop_back();
+        if (!visited.insert(id).second) continue;
+        const Node& n = nodes[id];
+        const Json& o = *n.object;
+        out.order.push_back(id);
+        ObjectPlacement s;
+        s.id = id;
+        s.type = n.type;
+        AngleForm input;
+        const ObjectPlacement* P = nullptr;
+        if (id != rootId && n.parent) {
+            auto pit = out.states.find(*n.parent);
+            if (pit != out.states.end()) P = &pit->second;
+        }
+        auto geomOf = [&](int gid) -> const PartGeometry* {
+            auto g = geometry.objects.find(gid);
+            return g == geometry.objects.end() ? nullptr : &g->second;
+        };
+        if (!P) {
+            s.x = number(o, "x");
+            s.y = number(o, "y");
+            s.level = 0;
+            input = unit;
+        } else if (n.connection == "axle") {
+            s.x = P->attach.x;
+            s.y = P->attach.y;
+            s.level = P->level + 1;
+            input = P->attach.rot;
+            if (n.type == "gear" || n.type == "internal") input.c += number(o, "angle");
+        } else {
+            s.level = P->level;
+            const Attach& A = P->attach;
+            const double k = number(o, "angle");
+            auto pairIt = geometry.pairs.find(id);
+            const MeshPair* pair = pairIt == geometry.pairs.end() ? nullptr : &pairIt->second;
+            const PartGeometry* pg = geomOf(P->id);
+            const PartGeometry* cg = geomOf(id);
+            if (!pair || !pg || !cg) {
+                s.x = A.x;
+                s.y = A.y;
+                input = A.rot;
+            } else {
+                s.pairKind = pair->kind;
+                const double sign = out.back.count(id) ? -1 : 1;
+                double rate = formRate(A.rot, out.dirs);
+                const double sigma = rate > 0 ? 1 : rate < 0 ? -1 : 1;
+                auto takeUp = [&](double ref) {
+                    s.meshLag = pair->lag.value_or(0);
+                    s.meshRef = ref;
+                    s.meshTake = ref;
+                    if (slack) {
+                        auto sp = slack->pairs.find(id);
+                        if (sp != slack->pairs.end()) s.meshTake = sp->second;
+                    }
+                    if (s.meshLag > 1e-9 && std::abs(s.meshTake) < s.meshLag * (1 - 1e-9)) s.flank = 0;
+                    else s.flank = s.meshTake * s.meshRef >= 0 ? 1 : -1;
+                    return s.meshTake;
+                };
+                const Point centre{A.x + pair->a * std::cos(k), A.y + pair->a * std::sin(k)};
+                if (pair->kind == "external" || pair->kind == "ringChild" || pair->kind == "ringParent") {
+                    const double N1 = pg->kind == "gear" ? pg->gear->N : pg->ring->N;
+                    const double N2 = cg->kind == "gear" ? cg->gear->N : cg->ring->N;
+                    const double q = N1 / N2;
+                    s.x = centre.x;
+                    s.y = centre.y;
+                    double lag = pair->lag.value_or(0);
+                    if (pair->kind == "external") {
+                        double t = takeUp(sign * sigma * lag);
+                        input = scaled(A.rot, -q, k + kPi + kPi / N2 + q * k + t);
+                    } else if (pair->kind == "ringChild") {
+                        double t = takeUp(-sign * sigma * lag);
+                        input = scaled(A.rot, q, k + kPi - q * (k + kPi) + t);
+                    } else {
+                        double t = takeUp(-sign * sigma * lag);
+                        input = scaled(A.rot, q, k - q * k + t);
+                    }
+                } else if (pair->kind == "rackChild") {
+                    RackFrame f;
+                    f.O = centre;
+                    f.psi = k;
+                    f.ex = {std::cos(k + kPi / 2), std::sin(k + kPi / 2)};
+                    f.ey = {std::cos(k + kPi), std::sin(k + kPi)};
+                    s.rack = f;
+                    s.psi = k;
+                    s.x = centre.x;
+                    s.y = centre.y;
+                    const double r = pg->gear->r;
+                    input = scaled(A.rot, r, -r * k);
+                } else { // rackParent: the gear's angle is its contact distance along the rack
+                    const RackFrame& f = *P->rack;
+                    const double c = k;
+                    const double r = cg->gear->r;
+                    Point at = f.O + c * f.ex + pair->a * f.ey;
+                    s.x = at.x;
+                    s.y = at.y;
+                    s.psi = f.psi;
+                    input = scaled(*P->travel, 1 / r, f.psi - c / r);
+                }
+            }
+        }
+
+        if (n.type == "gear" || n.type == "internal") {
+            s.rot = input;
+            s.attach = {s.x, s.y, input};
+        } else if (n.type == "rack") {
+            if (!s.rack) {
+                RackFrame f;
+                f.O = {s.x, s.y};
+                f.psi = -kPi / 2;
+                f.ex = {1, 0};
+                f.ey = {0, 1};
+                s.rack = f;
+            }
+            s.rack->window = rackWindow(doc, geometry, id);
+            s.travel = input;
+            s.attach = {s.x, s.y, zeroForm(out.drives)};
+        } else if ((n.type == "chain" || n.type == "belt") && geomOf(id)) {
+            const PartGeometry& g = *geomOf(id);
+            const double psi = number(o, "angle");
+            const double NA = g.NA, NB = g.NB, phiT = g.path.phiT;
+            s.psi = psi;
+            s.A = input;
+            s.B = scaled(input, NA / NB, psi + (NA / NB) * (phiT - psi) + phiT + (g.path.WA + g.path.L) * 2 * kPi / NB);
+            s.chainParam = scaled(input, -1, psi - phiT);
+            s.bx = s.x + g.d * std::cos(psi);
+            s.by = s.y + g.d * std::sin(psi);
+            s.rot = input;
+            s.attach = {s.bx, s.by, *s.B};
+        } else {
+            // A planetary set (its members are solved by the planetary set
+            // solver, which plugs in here) or a set without geometry: children
+            // sit on its centre and turn with its input.
+            s.rot = input;
+            s.attach = {s.x, s.y, input};
+        }
+        s.inForm = input;
+        if (slack) {
+            auto ph = slack->phase.find(id);
+            if (ph != slack->phase.end()) s.phase = ph->second;
+        }
+        out.states.emplace(id, std::move(s));
+
+        auto ch = children.find(id);
+        if (ch != children.end())
+            for (auto it = ch->second.rbegin(); it != ch->second.rend(); ++it)
+                if (!visited.count(*it) && nodes.count(*it)) stack.push_back(*it);
+    }
+    return out;
+}
+
+} // namespace cogsmith

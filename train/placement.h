@@ -1,0 +1,106 @@
+// Placing a built train: every object's centre and its rotation (or a rack's
+// travel) as an affine form of the drive angles, with the tooth phases that make
+// every pair interlock, rack frames and display windows, chain and belt forms.
+#pragma once
+
+#include "curves/bezier.h"
+#include "document/document.h"
+#include "train/train_geometry.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cogsmith {
+
+// c + Σ k[i]·θ[i]: one coefficient per drive.
+struct AngleForm {
+    std::vector<double> k;
+    double c = 0;
+};
+// Missing angles or coefficients count as 0.
+double evaluateForm(const AngleForm& form, const std::vector<double>& angles);
+// Σ k[i]·ω[i], without c.
+double formRate(const AngleForm& form, const std::vector<double>& rates);
+
+// How much of a rack is shown and exported, in rack coordinates (0 at the
+// driving pinion's contact point).
+struct RackWindow {
+    std::string mode; // "length", "fade" or "cut"
+    double x0 = 0, x1 = 0;
+    int k0 = 0; // "length" only
+    double lo = 0, hi = 0;
+    double margin = 0;
+    double autoMargin = 0; // `auto`
+    int teeth = 0;
+};
+std::optional<RackWindow> rackWindow(const Document& doc, const TrainGeometry& geometry, int rackId);
+struct ToothRange {
+    int first = 0, last = 0;
+};
+ToothRange rackToothRange(const RackWindow& window, double pitch, double travel);
+double wrapRackTravel(const RackWindow& window, double pitch, double travel);
+
+struct RackFrame {
+    Point O;       // on the reference line
+    double psi = 0;
+    Point ex, ey;  // along the rack; from the reference line towards the tips
+    std::optional<RackWindow> window;
+};
+
+struct Attach {
+    double x = 0, y = 0;
+    AngleForm rot;
+};
+
+struct ObjectPlacement {
+    int id = 0;
+    std::string type;
+    int level = 0;
+    double x = 0, y = 0;
+    AngleForm inForm;
+    Attach attach;
+    std::optional<AngleForm> rot; // gear, internal, chain, belt (wheel A)
+    // Mesh children with a pair.
+    std::string pairKind;
+    double meshLag = 0, meshTake = 0, meshRef = 0;
+    int flank = 0;
+    // Racks.
+    std::optional<RackFrame> rack;
+    std::optional<AngleForm> travel;
+    std::optional<double> psi; // a rack's children, chain, belt
+    // Chain and belt sets.
+    std::optional<AngleForm> A, B, chainParam;
+    double bx = 0, by = 0;
+    std::optional<double> phase;
+};
+
+struct TrainKinematics {
+    std::map<int, ObjectPlacement> states;
+    std::vector<int> order; // depth first from the root, children ascending
+    std::vector<double> rpms;
+    std::vector<double> dirs;
+    std::set<int> back;
+    int drives = 0;
+};
+
+struct Hand {
+    int id = 0;
+    std::string member;
+};
+
+// The result of a lost-motion solve, as far as placement uses it.
+struct PlacementSlack {
+    std::map<int, double> pairs; // child id → take-up offset (rad of the child)
+    std::map<int, double> phase; // id → coordinate
+};
+
+// Objects whose parents do not lead to the root are not placed.
+TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
+                           const std::vector<std::optional<double>>& directions = {},
+                           const std::optional<Hand>& hand = std::nullopt,
+                           const PlacementSlack* slack = nullptr);
+
+} // namespace cogsmith
