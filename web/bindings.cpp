@@ -2,7 +2,9 @@
 // returns JSON text and never lets an exception escape: a failure comes back
 // as {"error": "..."}.
 #include "document/document.h"
+#include "exchange/document_file.h"
 #include "exchange/reports.h"
+#include "exchange/share_link.h"
 #include "geometry/external_gear.h"
 
 #include <emscripten/bind.h>
@@ -67,6 +69,35 @@ std::string newDocument() {
     }
 }
 
+// A document file's text (any version the program reads) → {"link": the share
+// link address} or {"error": ...}.
+std::string shareLink(const std::string& fileText) {
+    try {
+        std::string error;
+        auto parsed = parseDocumentText(fileText, &error);
+        if (!parsed) return errorJson("not a Cogsmith document (" + error + ")");
+        return writeJson(Json{{"link", shareLinkAddress(makeShareLink(parsed->document))}});
+    } catch (const std::exception& e) {
+        return errorJson(e.what());
+    } catch (...) {
+        return errorJson("unexpected failure");
+    }
+}
+
+// A pasted link or payload (current or previous version) → {"text": the
+// document file} or {"error": ...}; the view-only settings are the link's.
+std::string openLink(const std::string& pasted) {
+    try {
+        ImportResult result = importLinkText(pasted, Json::object());
+        if (!result.document) return errorJson(std::string(kImportFailedMessage));
+        return writeJson(Json{{"text", documentText(*result.document)}});
+    } catch (const std::exception& e) {
+        return errorJson(e.what());
+    } catch (...) {
+        return errorJson("unexpected failure");
+    }
+}
+
 } // namespace
 } // namespace cogsmith
 
@@ -74,4 +105,6 @@ EMSCRIPTEN_BINDINGS(cogsmith_core) {
     emscripten::function("gearOutline", &cogsmith::gearOutline);
     emscripten::function("timeGearOutline", &cogsmith::timeGearOutline);
     emscripten::function("newDocument", &cogsmith::newDocument);
+    emscripten::function("shareLink", &cogsmith::shareLink);
+    emscripten::function("openLink", &cogsmith::openLink);
 }

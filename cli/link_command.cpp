@@ -1,0 +1,60 @@
+// link, open-link, convert: documents in and out of share links and files of
+// any version the program reads.
+#include "cli/command.h"
+
+#include "exchange/document_file.h"
+#include "exchange/share_link.h"
+
+#include <iostream>
+
+namespace cogsmith::cli {
+namespace {
+
+// Any document file: current, ".cs3" or previous version.
+Document readAnyDocument(const std::string& path) {
+    const std::string text = readInput(path);
+    std::string error;
+    auto parsed = parseDocumentText(text, &error);
+    const std::string name = path == "-" ? "standard input" : path;
+    if (!parsed) throw InputError{name + ": not a Cogsmith document (" + error + ")"};
+    return std::move(parsed->document);
+}
+
+const std::string& onlyFile(const Options& opts, const char* command) {
+    if (opts.positional().size() != 1)
+        throw UsageError{std::string(command) + " needs a FILE (or - for standard input)"};
+    return opts.positional()[0];
+}
+
+int commandLink(const std::vector<std::string>& args) {
+    Options opts(args, {}, {}, 1);
+    const Document doc = readAnyDocument(onlyFile(opts, "link"));
+    std::cout << shareLinkAddress(makeShareLink(doc)) << '\n';
+    return 0;
+}
+
+int commandOpenLink(const std::vector<std::string>& args) {
+    Options opts(args, {}, {}, 1);
+    if (opts.positional().size() != 1) throw UsageError{"open-link needs a TEXT (or - for standard input)"};
+    const std::string& arg = opts.positional()[0];
+    const std::string text = arg == "-" ? readInput("-") : arg;
+    // Read as the import dialog reads a pasted text; the view-only settings
+    // stay those of the link.
+    ImportResult result = importLinkText(text, Json::object());
+    if (!result.document) throw InputError{std::string(kImportFailedMessage)};
+    std::cout << documentText(*result.document) << '\n';
+    return 0;
+}
+
+int commandConvert(const std::vector<std::string>& args) {
+    Options opts(args, {}, {}, 1);
+    std::cout << documentText(readAnyDocument(onlyFile(opts, "convert"))) << '\n';
+    return 0;
+}
+
+const CommandRegistration linkCommand({"link", "FILE", commandLink});
+const CommandRegistration openLinkCommand({"open-link", "TEXT", commandOpenLink});
+const CommandRegistration convertCommand({"convert", "FILE", commandConvert});
+
+} // namespace
+} // namespace cogsmith::cli
