@@ -299,6 +299,23 @@ RepeatedTooth repeatTooth(const Path& segments, const std::vector<SegmentType>& 
     return out;
 }
 
+void snapSegmentEnd(CubicSegment& s, Point to) {
+    const Point d = to - s[3];
+    s[2] = s[2] + d;
+    s[3] = to;
+}
+
+void snapSegmentStart(CubicSegment& s, Point to) {
+    const Point d = to - s[0];
+    s[1] = s[1] + d;
+    s[0] = to;
+}
+
+void appendTagged(Path& path, std::vector<SegmentType>& types, const Path& piece, SegmentType type) {
+    path.insert(path.end(), piece.begin(), piece.end());
+    types.insert(types.end(), piece.size(), type);
+}
+
 bool isStraight(const CubicSegment& s) {
     const Point d = s[3] - s[0];
     const double L = length(d);

@@ -104,6 +104,14 @@ struct RepeatedTooth {
 };
 RepeatedTooth repeatTooth(const Path& segments, const std::vector<SegmentType>& types, int N);
 
+// Moves a segment's end (start) to `to`, dragging the neighbouring handle
+// along so the segment keeps its shape: makes neighbouring pieces meet exactly.
+void snapSegmentEnd(CubicSegment& s, Point to);
+void snapSegmentStart(CubicSegment& s, Point to);
+
+// Appends `piece` to an outline, every segment tagged `type`.
+void appendTagged(Path& path, std::vector<SegmentType>& types, const Path& piece, SegmentType type);
+
 bool isStraight(const CubicSegment& s);
 std::vector<Point> flattenPath(const Path& path, double tol);
 double bisectSignChange(const std::function<double(double)>& f, double lo, double hi, int iterations = 60);

@@ -9,22 +9,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-void snapEnd(CubicSegment& s, Point to) {
-    const Point d = to - s[3];
-    s[2] = s[2] + d;
-    s[3] = to;
-}
-void snapStart(CubicSegment& s, Point to) {
-    const Point d = to - s[0];
-    s[1] = s[1] + d;
-    s[0] = to;
-}
-
-void append(Path& path, std::vector<SegmentType>& types, const Path& piece, SegmentType type) {
-    path.insert(path.end(), piece.begin(), piece.end());
-    types.insert(types.end(), piece.size(), type);
-}
-
 double polarAngle(Point p) { return std::atan2(p.y, p.x); }
 
 // Where the ray from `from` along the unit direction `f` leaves the circle of radius Ro.
@@ -128,8 +112,8 @@ PulleyOutline pulleyOutline(int N, const BeltProfile& profile) {
         const Point U{Ro - g + rho, 0};
         bottom = arcAt(U.x, U.y, rho, 3 * kPi / 2 - c, kPi / 2 + c);
         const Point D = U + rho * Point{std::cos(kPi / 2 + c), std::sin(kPi / 2 + c)};
-        snapStart(bottom.front(), mirrorY(D));
-        snapEnd(bottom.back(), D);
+        snapSegmentStart(bottom.front(), mirrorY(D));
+        snapSegmentEnd(bottom.back(), D);
         side = grooveSide(D, {std::cos(c), std::sin(c)}, Ro, s, N);
     } else {
         const double theta = profile.groove.angle > 0 ? profile.groove.angle : 40;
@@ -143,15 +127,15 @@ PulleyOutline pulleyOutline(int N, const BeltProfile& profile) {
     const Path lower = reversePath(mapPath(upper, mirrorY));
     Path pitch;
     std::vector<SegmentType> types;
-    append(pitch, types, {lower[0]}, SegmentType::Tip);
-    append(pitch, types, {lower[1]}, SegmentType::Flank);
-    append(pitch, types, bottom, SegmentType::Root);
-    append(pitch, types, {side.flank}, SegmentType::Flank);
-    append(pitch, types, {side.fillet}, SegmentType::Tip);
+    appendTagged(pitch, types, {lower[0]}, SegmentType::Tip);
+    appendTagged(pitch, types, {lower[1]}, SegmentType::Flank);
+    appendTagged(pitch, types, bottom, SegmentType::Root);
+    appendTagged(pitch, types, {side.flank}, SegmentType::Flank);
+    appendTagged(pitch, types, {side.fillet}, SegmentType::Tip);
     Path land = arcSegments(Ro, side.k, 2 * kPi / N - side.k);
-    snapStart(land.front(), side.fillet[3]);
-    snapEnd(land.back(), rotatePoint(lower.front()[0], 2 * kPi / N));
-    append(pitch, types, land, SegmentType::Tip);
+    snapSegmentStart(land.front(), side.fillet[3]);
+    snapSegmentEnd(land.back(), rotatePoint(lower.front()[0], 2 * kPi / N));
+    appendTagged(pitch, types, land, SegmentType::Tip);
     return finishPulley(std::move(out), pitch, types, N);
 }
 
@@ -174,8 +158,8 @@ Loop beltToothOutline(const BeltProfile& profile) {
         out.push_back({land0, land0 + Point{0.55 * s, 0}, side0 + Point{0, -0.55 * s}, side0});
         out.push_back(lineSegment(side0, top0));
         Path cap = arcAt(0, a + h - r, r, kPi, 0);
-        snapStart(cap.front(), top0);
-        snapEnd(cap.back(), top1);
+        snapSegmentStart(cap.front(), top0);
+        snapSegmentEnd(cap.back(), top1);
         out.insert(out.end(), cap.begin(), cap.end());
         out.push_back(lineSegment(top1, side1));
         out.push_back({side1, side1 + Point{0, -0.55 * s}, land1 + Point{-0.55 * s, 0}, land1});

@@ -11,24 +11,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// Moves the end of a segment to `to`, dragging its second handle along so the
-// segment keeps its shape; used to make neighbouring pieces meet exactly.
-void snapEnd(CubicSegment& s, Point to) {
-    const Point d = to - s[3];
-    s[2] = s[2] + d;
-    s[3] = to;
-}
-void snapStart(CubicSegment& s, Point to) {
-    const Point d = to - s[0];
-    s[1] = s[1] + d;
-    s[0] = to;
-}
-
-void append(Path& path, std::vector<SegmentType>& types, const Path& piece, SegmentType type) {
-    path.insert(path.end(), piece.begin(), piece.end());
-    types.insert(types.end(), piece.size(), type);
-}
-
 } // namespace
 
 const std::vector<ChainSize>& chainTable() {
@@ -103,23 +85,23 @@ SprocketOutline sprocketOutline(int N, double p, double d1) {
     }
 
     Path flank = arcAt(F.x, F.y, re, phi - kPi, A);
-    snapStart(flank.front(), G);
-    snapEnd(flank.back(), tipStart);
+    snapSegmentStart(flank.front(), G);
+    snapSegmentEnd(flank.back(), tipStart);
 
     Path seat = arcAt(C.x, C.y, ri, kPi + alphaS / 2, kPi - alphaS / 2);
-    snapStart(seat.front(), mirrorY(G));
-    snapEnd(seat.back(), G);
+    snapSegmentStart(seat.front(), mirrorY(G));
+    snapSegmentEnd(seat.back(), G);
 
     Path pitch;
     std::vector<SegmentType> types;
-    append(pitch, types, reversePath(mapPath(flank, mirrorY)), SegmentType::Flank);
-    append(pitch, types, seat, SegmentType::Root);
-    append(pitch, types, flank, SegmentType::Flank);
+    appendTagged(pitch, types, reversePath(mapPath(flank, mirrorY)), SegmentType::Flank);
+    appendTagged(pitch, types, seat, SegmentType::Root);
+    appendTagged(pitch, types, flank, SegmentType::Flank);
     if (!pointed) {
         Path tip = arcSegments(length(tipStart), S, 2 * halfPitch - S);
-        snapStart(tip.front(), tipStart);
-        snapEnd(tip.back(), rotatePoint(mirrorY(tipStart), 2 * halfPitch));
-        append(pitch, types, tip, SegmentType::Tip);
+        snapSegmentStart(tip.front(), tipStart);
+        snapSegmentEnd(tip.back(), rotatePoint(mirrorY(tipStart), 2 * halfPitch));
+        appendTagged(pitch, types, tip, SegmentType::Tip);
     }
 
     RepeatedTooth all = repeatTooth(pitch, types, N);
@@ -169,8 +151,8 @@ Loop linkPlateOutline(double p, double depth, double waist) {
 
     Loop out;
     auto add = [&](Path piece, Point from, Point to) {
-        snapStart(piece.front(), from);
-        snapEnd(piece.back(), to);
+        snapSegmentStart(piece.front(), from);
+        snapSegmentEnd(piece.back(), to);
         out.insert(out.end(), piece.begin(), piece.end());
     };
     add(arcAt(0, 0, h, lambda, 2 * kPi - lambda), a, b);

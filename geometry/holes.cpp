@@ -14,22 +14,11 @@ constexpr double kPi = std::numbers::pi;
 // from an edited file is held to it, so it cannot make a wheel of millions of loops.
 constexpr int kMaxCount = 24;
 
-void snapEnd(CubicSegment& s, Point to) {
-    const Point d = to - s[3];
-    s[2] = s[2] + d;
-    s[3] = to;
-}
-void snapStart(CubicSegment& s, Point to) {
-    const Point d = to - s[0];
-    s[1] = s[1] + d;
-    s[0] = to;
-}
-
 // An arc about the origin whose ends are put exactly on `from` and `to`.
 Path arcBetween(double r, double a0, double a1, Point from, Point to) {
     Path arc = arcSegments(r, a0, a1);
-    snapStart(arc.front(), from);
-    snapEnd(arc.back(), to);
+    snapSegmentStart(arc.front(), from);
+    snapSegmentEnd(arc.back(), to);
     return arc;
 }
 
