@@ -44,6 +44,13 @@ void addGeometry(Json& r, const PartGeometry& g) {
         r["NB"] = g.NB;
         r["r"] = g.r;
         r["ra"] = g.ra;
+    } else if (g.kind == "planetary") {
+        r["xs"] = g.xs;
+        r["xp"] = g.xp;
+        r["xr"] = g.xr;
+        r["a"] = g.a;
+        r["angles"] = g.angles;
+        r["equal"] = g.equal;
     }
 }
 

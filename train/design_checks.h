@@ -32,6 +32,24 @@ struct WheelHubCheck {
 };
 Warnings wheelSetChecks(const HoleSet holes[2], const WheelHubCheck* hubs /* two entries, or null */);
 
+inline constexpr const char* kPlanetRingTeethWarning = "Ring teeth must equal sun + 2 × planet teeth";
+inline constexpr const char* kPlanetTipsWarning = "Planet tips hit the bottom of the ring's tooth spaces";
+inline constexpr const char* kPlanetsCollideWarning = "Planets collide with each other";
+
+// A planetary set: spacing, ring teeth, planet tips in the ring's roots,
+// neighbouring planets (the closest pair as placed at `angles`), then the sun
+// hole, planet holes and ring screws. `module` is the normal module.
+struct PlanetaryCheck {
+    int Ns = 0, Np = 0, Nr = 0;
+    bool equal = true;
+    std::vector<double> angles;
+    double a = 0, planetTip = 0, ringRoot = 0, module = 0;
+    const HoleSet* sunHoles = nullptr;
+    const HoleSet* planetHoles = nullptr;
+    const HoleSet* ringHoles = nullptr;
+};
+Warnings planetaryChecks(const PlanetaryCheck& set);
+
 // The mismatch checks of a mesh connection (parent and child as stored).
 Warnings meshMismatchChecks(const Json& parent, const Json& child);
 // A gear with an internal gear, either way round.

@@ -1,6 +1,7 @@
 #include "train/placement.h"
 
 #include "document/numbers.h"
+#include "train/planetary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,75 @@ int toIndex(double v) {
 double number(const Json& o, const char* key) {
     double v = numberOr(o, key, 0);
     return std::isfinite(v) ? v : 0;
+}
+
+// a·f + b·g + c
+AngleForm combined(double a, const AngleForm& f, double b, const AngleForm& g, double c) {
+    AngleForm out = scaled(f, a, c);
+    if (out.k.size() < g.k.size()) out.k.resize(g.k.size(), 0.0);
+    for (size_t i = 0; i < g.k.size(); ++i) out.k[i] += b * g.k[i];
+    out.c += b * g.c;
+    return out;
+}
+
+// The members of a planetary set from their roles, its planets, and the set's
+// backlash taken up as one dead band on the ring.
+void completePlanetary(ObjectPlacement& s, const Json& o, const AngleForm& input, const PartGeometry& g,
+                       const Json& drives, const TrainKinematics& kin, const std::optional<Hand>& hand,
+                       const PlacementSlack* slack) {
+    const PlanetarySet& set = *g.set;
+    const double Ns = set.sun->N, Np = set.planet->N, Nr = set.ring->N;
+    const MemberForms base = solveMembers(o, input, drives, 0, kin.drives);
+    s.outputMember = base.outputMember;
+    static const Json noRoles = Json::object();
+    const Json& roles = o.contains("roles") && o["roles"].is_object() ? o["roles"] : noRoles;
+    auto role = [&](const std::string& member) { return stringOr(roles, member.c_str(), ""); };
+
+    // The member that pushes: the hand's, the output when driven backwards
+    // from a child, else the input.
+    std::string driving;
+    if (hand && hand->id == s.id && (hand->member == "sun" || hand->member == "ring") && role(hand->member) != "fixed") {
+        driving = hand->member;
+    } else if (kin.back.count(s.id)) {
+        driving = s.outputMember;
+    } else {
+        driving = "sun";
+        for (const char* member : {"sun", "carrier", "ring"})
+            if (role(member) == "input") {
+                driving = member;
+                break;
+            }
+    }
+    const std::string reference = driving == "carrier" ? (role("ring") == "fixed" ? "ring" : "sun") : driving;
+    const double diff = formRate(base.sun, kin.dirs) - formRate(base.carrier, kin.dirs);
+    s.loadDir = (reference == "ring" ? -1.0 : 1.0) * (diff < 0 ? -1.0 : 1.0);
+
+    s.setLag = (Np / Nr) * set.lagPlanet + set.lagRing;
+    s.setRef = s.loadDir * s.setLag;
+    s.setTake = s.setRef;
+    if (slack) {
+        auto it = slack->sets.find(s.id);
+        if (it != slack->sets.end()) s.setTake = it->second;
+    }
+    const double offset = s.setLag == 0 ? 0 : s.setTake;
+    const MemberForms m = offset == 0 ? base : solveMembers(o, input, drives, offset, kin.drives);
+    s.setGain = s.outputMember == "ring" ? 1 : s.outputMember == "carrier" ? -Nr / (Nr + Ns) : Nr / Ns;
+    if (s.setLag > 1e-9 && std::abs(s.setTake) < s.setLag * (1 - 1e-9)) s.flankSet = 0;
+    else s.flankSet = s.setTake * s.loadDir >= 0 ? 1 : -1;
+    const double q = s.setLag == 0 ? 0 : s.setTake * set.lagPlanet / s.setLag;
+
+    s.sun = m.sun;
+    s.carrier = m.carrier;
+    s.ring = m.ring;
+    s.planets.clear();
+    for (double angle : g.angles) {
+        PlanetPlacement p;
+        p.phi = m.carrier;
+        p.phi.c += angle;
+        p.rot = combined(1 + Ns / Np, p.phi, -Ns / Np, m.sun, kPi + kPi / Np + q);
+        s.planets.push_back(std::move(p));
+    }
+    s.rot = s.outputMember == "sun" ? m.sun : s.outputMember == "carrier" ? m.carrier : m.ring;
 }
 
 } // namespace
@@ -311,10 +381,13 @@ TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
             s.by = s.y + g.d * std::sin(psi);
             s.rot = input;
             s.attach = {s.bx, s.by, *s.B};
+        } else if (n.type == "planetary" && geomOf(id) && geomOf(id)->set) {
+            completePlanetary(s, o, input, *geomOf(id), doc.contains("drives") ? doc["drives"] : Json(), out, hand,
+                              slack);
+            s.attach = {s.x, s.y, *s.rot};
         } else {
-            // A planetary set (its members are solved by the planetary set
-            // solver, which plugs in here) or a set without geometry: children
-            // sit on its centre and turn with its input.
+            // An object without geometry: children sit on its centre and turn
+            // with its input.
             s.rot = input;
             s.attach = {s.x, s.y, input};
         }

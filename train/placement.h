@@ -55,6 +55,12 @@ struct Attach {
     AngleForm rot;
 };
 
+// One planet of a placed planetary set: its direction on the carrier and its
+// own rotation.
+struct PlanetPlacement {
+    AngleForm phi, rot;
+};
+
 struct ObjectPlacement {
     int id = 0;
     std::string type;
@@ -74,6 +80,15 @@ struct ObjectPlacement {
     // Chain and belt sets.
     std::optional<AngleForm> A, B, chainParam;
     double bx = 0, by = 0;
+    // Planetary sets: member forms, planets, and the set's single dead band
+    // (half play on the ring, the take-up in use and its reference, the
+    // output's turn per unit of ring offset, the contact state).
+    std::optional<AngleForm> sun, carrier, ring;
+    std::vector<PlanetPlacement> planets;
+    std::string outputMember;
+    double loadDir = 0;
+    double setLag = 0, setTake = 0, setRef = 0, setGain = 0;
+    int flankSet = 0;
     std::optional<double> phase;
 };
 
@@ -95,6 +110,7 @@ struct Hand {
 struct PlacementSlack {
     std::map<int, double> pairs; // child id → take-up offset (rad of the child)
     std::map<int, double> phase; // id → coordinate
+    std::map<int, double> sets;  // planetary id → take-up of the set (rad of the ring)
 };
 
 // Objects whose parents do not lead to the root are not placed.

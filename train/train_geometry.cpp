@@ -1,6 +1,7 @@
 #include "train/train_geometry.h"
 
 #include "document/numbers.h"
+#include "train/planetary.h"
 #include "train/transverse.h"
 
 #include <algorithm>
@@ -245,6 +246,62 @@ PartGeometry buildBelt(const Json& o, GeometryCache& cache) {
     return g;
 }
 
+PartGeometry buildPlanetary(const Document& doc, const Json& o, GeometryCache& cache, Warnings& warnings) {
+    TransverseValues t = transverseValues(o);
+    const double module = numberOr(o, "module", 0);
+    const double tol = partTolerance(doc, module);
+    const double backlash = numberOr(o, "backlash", 0) / t.m;
+    const double rimMm = numberOr(o, "rim", 0);
+    const double rim = (rimMm != 0 ? rimMm : 6) / t.m;
+    const int Ns = clampSetTeeth(numberOr(o, "sunN", 12), 4, 300);
+    const int Np = clampSetTeeth(numberOr(o, "planetN", 9), 4, 300);
+    const int Nr = clampSetTeeth(numberOr(o, "ringN", 30), 12, 400);
+    const int n = clampPlanetCount(numberOr(o, "planets", 3));
+    const double alphaDeg = t.alpha * 180 / kPi;
+    const bool autoShift = !(o.contains("autoShift") && o["autoShift"].is_boolean() && !o["autoShift"].get<bool>());
+    PartGeometry g;
+    g.kind = "planetary";
+    g.xs = autoShift ? noUndercutShift(Ns, alphaDeg) : 0;
+    g.xp = autoShift ? noUndercutShift(Np, alphaDeg) : 0;
+    g.set = cache.get<PlanetarySet>(key("planetary", std::to_string(Ns), std::to_string(Np), std::to_string(Nr),
+                                        std::to_string(n), num(t.m), num(alphaDeg), num(g.xs), num(g.xp), num(rim),
+                                        num(backlash), num(tol)),
+                                    [&] {
+                                        return buildPlanetarySet(Ns, Np, Nr, n, t.m, alphaDeg, g.xs, g.xp, tol, rim,
+                                                                 backlash);
+                                    });
+    const PlanetarySet& set = *g.set;
+    g.xr = set.xr;
+    g.a = set.a;
+    PlanetSpacing spacing = planetAngles(Ns, Nr, n);
+    g.angles = spacing.angles;
+    g.equal = spacing.equal;
+    g.r = set.ring->r;
+    g.ra = set.ring->rOut;
+    g.rOut = set.ring->rOut;
+    g.rf = set.sun->rf;
+    g.sunHoles = cachedHoles(cache, member(o, "sunHole"), nullptr, holeLimits(set.sun->rf, std::nullopt, module), module);
+    g.planetHoles =
+        cachedHoles(cache, member(o, "planetHole"), nullptr, holeLimits(set.planet->rf, std::nullopt, module), module);
+    g.ringHoles =
+        cachedHoles(cache, nullptr, member(o, "ringScrews"), holeLimits(set.ring->rOut, set.ring->rf, module), module);
+    PlanetaryCheck check;
+    check.Ns = Ns;
+    check.Np = Np;
+    check.Nr = Nr;
+    check.equal = g.equal;
+    check.angles = g.angles;
+    check.a = g.a;
+    check.planetTip = set.planet->ra;
+    check.ringRoot = set.ring->rf;
+    check.module = module;
+    check.sunHoles = g.sunHoles.get();
+    check.planetHoles = g.planetHoles.get();
+    check.ringHoles = g.ringHoles.get();
+    warnings = planetaryChecks(check);
+    return g;
+}
+
 } // namespace
 
 void GeometryCache::sweep() {
@@ -316,11 +373,12 @@ TrainGeometry buildTrainGeometry(const Document& doc, GeometryCache& cache) {
             HoleSet holes[2] = {*g.wheelHoles[0], *g.wheelHoles[1]};
             addWarnings(out, n.id, wheelSetChecks(holes, nullptr));
             out.objects.emplace(n.id, std::move(g));
+        } else if (n.type == "planetary") {
+            Warnings checks;
+            PartGeometry g = buildPlanetary(doc, o, cache, checks);
+            addWarnings(out, n.id, checks);
+            out.objects.emplace(n.id, std::move(g));
         }
-        // "planetary": the planetary set builder plugs in here (its geometry,
-        // holes and spacing checks); until then such objects get no geometry,
-        // so their mesh connections have no pair and their children sit on the
-        // set's attach point.
     }
 
     // The pairs, in ascending child id.

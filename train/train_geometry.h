@@ -51,10 +51,12 @@ private:
     std::unordered_set<std::string> used_;
 };
 
+struct PlanetarySet; // train/planetary.h
+
 // One object's geometry in its own frame (centre at the origin, tooth 0 on +x).
 // Only the fields of its `kind` are set.
 struct PartGeometry {
-    std::string kind; // "gear", "internal", "rack", "chain", "belt"
+    std::string kind; // "gear", "internal", "rack", "planetary", "chain", "belt"
 
     // gear, internal
     std::shared_ptr<const GearOutline> gear;         // gear: `g`
@@ -83,6 +85,15 @@ struct PartGeometry {
     int count = 0;
     WrapPath path;
     double NA = 0, NB = 0;
+
+    // planetary (r: ring reference radius, ra and rOut: ring rim outer radius,
+    // rf: sun root radius)
+    std::shared_ptr<const PlanetarySet> set;
+    double xs = 0, xp = 0, xr = 0; // shifts used
+    double a = 0;                  // carrier radius
+    std::vector<double> angles;    // planet directions on the carrier
+    bool equal = true;
+    std::shared_ptr<const HoleSet> sunHoles, planetHoles, ringHoles;
 
     // The toothed outline of a gear or internal gear; null for other kinds.
     const ToothedOutline* outline() const;

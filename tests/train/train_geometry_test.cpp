@@ -94,8 +94,8 @@ TEST(TrainGeometry, PairKindsAndRackValues) {
     EXPECT_EQ(g.pairs.at(5).kind, "rackParent");
     EXPECT_NEAR(g.pairs.at(5).a, 20, 1e-12);
     EXPECT_EQ(g.pairs.at(7).kind, "ringParent");
-    // No planetary geometry yet: no object, no pair for its child.
-    EXPECT_FALSE(g.objects.count(8));
+    // A planetary set has geometry but no pair with a mesh child.
+    EXPECT_EQ(g.objects.at(8).kind, "planetary");
     EXPECT_FALSE(g.pairs.count(9));
     const PartGeometry& rack = g.objects.at(3);
     EXPECT_EQ(rack.teeth, 16);
