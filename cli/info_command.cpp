@@ -1,5 +1,7 @@
 // info: the laid-out train of a document (objects, pairs, warnings).
 #include "cli/command.h"
+#include "train/loads.h"
+#include "train/motion.h"
 #include "train/placement.h"
 #include "train/train_geometry.h"
 
@@ -7,6 +9,32 @@ namespace cogsmith::cli {
 namespace {
 
 Json formJson(const AngleForm& form) { return Json{{"k", form.k}, {"c", form.c}}; }
+
+Json linkJson(const LoadLink& l) {
+    Json j{{"childId", l.childId}, {"share", l.share}, {"kind", l.kind}, {"T", l.T}};
+    if (l.forces) {
+        j["Ft"] = l.Ft;
+        j["Fr"] = l.Fr;
+        j["Fa"] = l.Fa;
+        j["balanced"] = l.balanced;
+        j["Fn"] = l.Fn;
+    }
+    return j;
+}
+
+Json loadJson(const ObjectLoad& load) {
+    Json links = Json::array();
+    for (const LoadLink& l : load.links) links.push_back(linkJson(l));
+    Json j{{"Tin", load.Tin}, {"Fin", load.Fin}, {"Tout", load.Tout}, {"power", load.power}, {"links", links}};
+    if (load.tension) j["tension"] = *load.tension;
+    if (load.TB) j["TB"] = *load.TB;
+    if (load.shaftLoad) j["shaftLoad"] = *load.shaftLoad;
+    if (load.members)
+        j["members"] = Json{{"sun", load.members->sun}, {"ring", load.members->ring}, {"carrier", load.members->carrier}};
+    if (!load.outputMember.empty()) j["outputMember"] = load.outputMember;
+    if (load.planetForce) j["planetForce"] = *load.planetForce;
+    return j;
+}
 
 Json statsJson(const OutlineStats& s) {
     return Json{{"segmentsPerTooth", s.segmentsPerTooth},
@@ -61,6 +89,7 @@ int commandInfo(const std::vector<std::string>& args) {
     GeometryCache cache;
     TrainGeometry geometry = buildTrainGeometry(doc, cache);
     TrainKinematics kin = placeTrain(doc, geometry);
+    const LoadFlow loads = computeLoads(doc, geometry, kin);
 
     Json objects = Json::object();
     std::map<int, const Json*> byId;
@@ -76,6 +105,13 @@ int commandInfo(const std::vector<std::string>& args) {
             r["y"] = s->second.y;
             if (s->second.rot) r["rot"] = formJson(*s->second.rot);
             if (s->second.travel) r["travel"] = formJson(*s->second.travel);
+            const double rpm = objectRpm(s->second, kin.rpms);
+            r["rpm"] = rpm;
+            r["ratio"] = kin.rpms.empty() || kin.rpms[0] == 0 ? "—" : ratioText(rpm / kin.rpms[0]);
+        }
+        auto l = loads.byId.find(id);
+        if (l != loads.byId.end()) r["load"] = loadJson(l->second);
+        if (s != kin.states.end()) {
         }
         auto g = geometry.objects.find(id);
         if (g != geometry.objects.end()) addGeometry(r, g->second);
@@ -94,7 +130,21 @@ int commandInfo(const std::vector<std::string>& args) {
     for (const auto& [id, list] : geometry.warnings)
         if (!list.empty()) warnings[std::to_string(id)] = list;
 
-    printReport(Json{{"objects", std::move(objects)}, {"pairs", std::move(pairs)}, {"warnings", std::move(warnings)}});
+    Json drives = Json::array();
+    for (size_t i = 0; i < loads.drives.size(); ++i) {
+        const DriveLoad& d = loads.drives[i];
+        Json required = nullptr;
+        if (d.required) required = Json{{"torque", d.required->torque}, {"power", d.required->power}};
+        drives.push_back(Json{{"torque", d.torque},
+                              {"power", d.power},
+                              {"required", required},
+                              {"note", driveNote(doc, loads, static_cast<int>(i))}});
+    }
+
+    printReport(Json{{"objects", std::move(objects)},
+                     {"pairs", std::move(pairs)},
+                     {"warnings", std::move(warnings)},
+                     {"drives", std::move(drives)}});
     return 0;
 }
 

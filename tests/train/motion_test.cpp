@@ -1,0 +1,285 @@
+#include "train/motion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace cogsmith {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Three 15-tooth gears in a row, 0.4 mm backlash each, lost motion on.
+struct ThreeGears {
+    Document doc = defaultDocument();
+    TrainGeometry geometry;
+    MotionState state;
+    ThreeGears() {
+        doc["objects"]["1"]["backlash"] = 0.4;
+        for (int id : {2, 3}) {
+            Json o = createObject("gear", id);
+            o["parentId"] = id - 1;
+            o["connection"] = "mesh";
+            o["backlash"] = 0.4;
+            doc["objects"][std::to_string(id)] = o;
+        }
+        doc["nextId"] = 4;
+        GeometryCache cache;
+        geometry = buildTrainGeometry(doc, cache);
+        state.doc = &doc;
+        state.geometry = &geometry;
+        state.angles = {0};
+        edited();
+    }
+    // What the editor does after an edit: place with the held slack, then update.
+    void edited() {
+        state.kinematics = placeTrain(doc, geometry, state.dirs, state.hand, state.slack ? &*state.slack : nullptr);
+        updateLostMotion(state, std::nullopt);
+    }
+    void turnTo(double theta) {
+        state.angles[0] = theta;
+        updateLostMotion(state, std::nullopt);
+    }
+    void reverse() {
+        doc["drives"][0]["rpm"] = -numberOr(doc["drives"][0], "rpm", 6);
+        edited();
+    }
+    const ObjectPlacement& at(int id) const { return state.kinematics.states.at(id); }
+    double rotation(int id) const { return evaluateForm(*at(id).rot, state.angles); }
+    // Dead band of a mesh child in drive-1 radians.
+    double lim(int id) const { return at(id).meshLag / std::abs(at(id).inForm.k[0]); }
+};
+
+TEST(LostMotion, ActiveOnlyWithBacklashAndTheSetting) {
+    Document doc = defaultDocument();
+    EXPECT_FALSE(lostMotionActive(doc));
+    doc["objects"]["1"]["backlash"] = 0.1;
+    EXPECT_TRUE(lostMotionActive(doc));
+    doc["settings"]["lostMotion"] = false;
+    EXPECT_FALSE(lostMotionActive(doc));
+}
+
+TEST(LostMotion, FirstSolveTakesEveryMeshUpOnTheLoadFlank) {
+    ThreeGears t;
+    for (int id : {2, 3}) {
+        EXPECT_GT(t.at(id).meshLag, 0);
+        EXPECT_EQ(t.at(id).meshTake, t.at(id).meshRef);
+        EXPECT_EQ(t.at(id).flank, 1);
+    }
+}
+
+TEST(LostMotion, AfterAReversalEachGearWaitsOutItsOwnGap) {
+    ThreeGears t;
+    for (int i = 1; i <= 20; ++i) t.turnTo(0.05 * i); // run forward to 1 rad
+    const double g2 = t.rotation(2), g3 = t.rotation(3);
+    const double lim2 = t.lim(2), lim3 = t.lim(3);
+    ASSERT_GT(lim2, 0.001);
+    t.reverse();
+    // Inside mesh 1's gap: gears 2 and 3 stand still, mesh 1 touches no flank.
+    for (double f : {0.1, 0.5, 0.9}) {
+        t.turnTo(1 - f * 2 * lim2);
+        EXPECT_NEAR(t.rotation(2), g2, 1e-12);
+        EXPECT_NEAR(t.rotation(3), g3, 1e-12);
+        EXPECT_EQ(t.at(2).flank, 0);
+    }
+    // Mesh 1 closed: gear 2 moves, gear 3 waits out mesh 2's gap.
+    for (double f : {0.2, 0.8}) {
+        t.turnTo(1 - 2 * lim2 - f * 2 * lim3);
+        EXPECT_EQ(t.at(2).flank, 1);
+        EXPECT_GT(std::abs(t.rotation(2) - g2), 1e-6);
+        EXPECT_NEAR(t.rotation(3), g3, 1e-12);
+        EXPECT_EQ(t.at(3).flank, 0);
+    }
+    t.turnTo(1 - 2 * lim2 - 2 * lim3 - 0.01);
+    EXPECT_EQ(t.at(3).flank, 1);
+    EXPECT_GT(std::abs(t.rotation(3) - g3), 1e-4);
+}
+
+TEST(LostMotion, HundredsOfReversalsDoNotDrift) {
+    ThreeGears t;
+    double theta = 0;
+    for (int r = 0; r < 400; ++r) {
+        const double stroke = 0.003 + 0.0007 * (r % 13); // some inside the gap, some across
+        for (int s = 0; s < 5; ++s) {
+            theta += (r % 2 ? -1 : 1) * stroke / 5;
+            t.turnTo(theta);
+        }
+        t.reverse();
+    }
+    if (numberOr(t.doc["drives"][0], "rpm", 0) < 0) t.reverse();
+    for (int s = 0; s < 300; ++s) {
+        theta += 0.0173;
+        t.turnTo(theta);
+    }
+    for (int id : {2, 3}) {
+        EXPECT_EQ(t.at(id).meshTake, t.at(id).meshRef) << id;
+        EXPECT_EQ(t.at(id).flank, 1);
+    }
+}
+
+TEST(LostMotion, SwitchedOffEveryMeshChangesFlankAtOnce) {
+    ThreeGears t;
+    t.turnTo(0.5);
+    t.doc["settings"]["lostMotion"] = false;
+    t.edited();
+    EXPECT_FALSE(t.state.slack.has_value());
+    const double before = t.at(2).meshTake;
+    t.reverse();
+    EXPECT_EQ(t.at(2).meshTake, -before);
+    for (int id : {2, 3}) EXPECT_EQ(t.at(id).meshTake, t.at(id).meshRef);
+}
+
+TEST(LostMotion, HandOnTheLastGearClosesEveryGapBeforeDriveOneMoves) {
+    ThreeGears t;
+    t.turnTo(0.5);
+    t.state.hand = Hand{3, "body"};
+    t.edited();
+    const double start = *t.at(3).phase;
+    const double gaps = 2 * t.lim(2) + 2 * t.lim(3);
+    for (double f : {0.25, 0.75, 0.99}) {
+        LostMotionUpdate u = updateLostMotion(t.state, start + f * gaps);
+        EXPECT_TRUE(u.handCarried);
+        EXPECT_NEAR(t.state.angles[0], 0.5, 1e-12);
+    }
+    LostMotionUpdate u = updateLostMotion(t.state, start + gaps + 0.02);
+    EXPECT_TRUE(u.handCarried);
+    ASSERT_TRUE(u.theta);
+    EXPECT_NEAR(t.state.angles[0], 0.52, 1e-9);
+}
+
+TEST(LostMotion, PlanetarySetTakesBothMeshesUpAsOneDeadBand) {
+    Document doc = defaultDocument();
+    Json set = createObject("planetary", 2); // sun input, carrier output, ring fixed
+    set["parentId"] = 1;
+    set["connection"] = "axle";
+    set["backlash"] = 0.3;
+    doc["objects"]["2"] = set;
+    Json out = createObject("gear", 3);
+    out["parentId"] = 2;
+    out["connection"] = "axle";
+    doc["objects"]["3"] = out;
+    doc["nextId"] = 4;
+    GeometryCache cache;
+    const TrainGeometry geometry = buildTrainGeometry(doc, cache);
+    MotionState st;
+    st.doc = &doc;
+    st.geometry = &geometry;
+    st.angles = {0};
+    st.kinematics = placeTrain(doc, geometry);
+    updateLostMotion(st, std::nullopt);
+    const ObjectPlacement* p = &st.kinematics.states.at(2);
+    ASSERT_GT(p->setLag, 0);
+    EXPECT_EQ(p->setTake, p->setRef);
+    EXPECT_EQ(p->flankSet, 1);
+    auto turnTo = [&](double theta) {
+        st.angles[0] = theta;
+        updateLostMotion(st, std::nullopt);
+        p = &st.kinematics.states.at(2);
+    };
+    auto output = [&] { return evaluateForm(*st.kinematics.states.at(3).rot, st.angles); };
+    for (int i = 1; i <= 10; ++i) turnTo(0.05 * i);
+    const double held = output();
+    const double band = 2 * std::abs(p->setGain * p->setLag / p->rot->k[0]);
+    doc["drives"][0]["rpm"] = -6;
+    st.kinematics = placeTrain(doc, geometry, st.dirs, st.hand, &*st.slack);
+    updateLostMotion(st, std::nullopt);
+    turnTo(0.5 - 0.5 * band);
+    EXPECT_EQ(p->flankSet, 0);
+    EXPECT_NEAR(output(), held, 1e-12); // the output waits out the whole band
+    for (int r = 0; r < 200; ++r) turnTo(0.5 - 0.5 * band + (r % 2 ? 0.02 : -0.02));
+    doc["drives"][0]["rpm"] = 6;
+    st.kinematics = placeTrain(doc, geometry, st.dirs, st.hand, &*st.slack);
+    for (int i = 1; i <= 50; ++i) turnTo(0.5 + 0.05 * i);
+    EXPECT_EQ(p->setTake, p->setRef);
+    EXPECT_EQ(p->flankSet, 1);
+}
+
+TEST(LostMotion, HandBehindAPlanetarySetCrossesItsBandFirst) {
+    Document doc = defaultDocument();
+    Json set = createObject("planetary", 2);
+    set["parentId"] = 1;
+    set["connection"] = "axle";
+    set["backlash"] = 0.3;
+    doc["objects"]["2"] = set;
+    Json out = createObject("gear", 3);
+    out["parentId"] = 2;
+    out["connection"] = "axle";
+    doc["objects"]["3"] = out;
+    doc["nextId"] = 4;
+    GeometryCache cache;
+    const TrainGeometry geometry = buildTrainGeometry(doc, cache);
+    std::vector<double> moved;
+    for (double d : {1.0, -1.0}) {
+        MotionState st;
+        st.doc = &doc;
+        st.geometry = &geometry;
+        st.angles = {0.3};
+        st.kinematics = placeTrain(doc, geometry);
+        updateLostMotion(st, std::nullopt);
+        st.hand = Hand{3, "body"};
+        st.kinematics = placeTrain(doc, geometry, st.dirs, st.hand, &*st.slack);
+        updateLostMotion(st, std::nullopt);
+        const ObjectPlacement& p = st.kinematics.states.at(2);
+        const double band = 2 * std::abs(p.setGain * p.setLag / p.rot->k[0]);
+        ASSERT_GT(band, 1e-4);
+        const double h0 = *st.kinematics.states.at(3).phase;
+        LostMotionUpdate u = updateLostMotion(st, h0 + d * 0.9 * band);
+        EXPECT_TRUE(u.handCarried);
+        moved.push_back(st.angles[0] - 0.3);
+        u = updateLostMotion(st, h0 + d * (band + 0.05));
+        EXPECT_TRUE(u.handCarried);
+        EXPECT_GT(d * (st.angles[0] - 0.3), 0.04);
+    }
+    // One way pushes the loaded flanks and turns drive 1 at once; the other
+    // first crosses the set's dead band.
+    EXPECT_NEAR(std::min(std::abs(moved[0]), std::abs(moved[1])), 0, 1e-12);
+    EXPECT_GT(std::max(std::abs(moved[0]), std::abs(moved[1])), 1e-4);
+}
+
+TEST(Motion, DriveAdvanceSpeedsAndRatios) {
+    Document doc = defaultDocument(); // drive 1 at 6 rpm
+    DriveAngles angles{0};
+    advanceDrives(doc, angles, 0.5, 0.5, [](int, double) { return -1.0; });
+    EXPECT_NEAR(angles[0], -6 * 2 * kPi / 60 * 0.25, 1e-15);
+
+    ObjectPlacement gear;
+    gear.type = "gear";
+    gear.rot = AngleForm{{-0.5, 2}, 1};
+    EXPECT_DOUBLE_EQ(objectRpm(gear, {6, 1}), -1);
+    ObjectPlacement rack;
+    rack.type = "rack";
+    rack.travel = AngleForm{{15}, 0};
+    EXPECT_EQ(objectRpm(rack, {6}), 0);
+    EXPECT_NEAR(rackSpeed(rack, {6}), 2 * kPi * 90, 1e-9);
+    EXPECT_EQ(directionText(1e-8), "↺ CCW");
+    EXPECT_EQ(directionText(-1e-8), "↻ CW");
+    EXPECT_EQ(directionText(1e-10), "");
+
+    struct Case {
+        double ratio;
+        const char* text;
+    };
+    for (const Case& c : {Case{1.0 / 3, "1:3"}, Case{-2, "2:1"}, Case{1, "1:1"}, Case{0.4, "1:2.5"},
+                          Case{1.0 / 7, "1:7"}, Case{0, "—"}, Case{INFINITY, "—"}, Case{NAN, "—"}})
+        EXPECT_EQ(ratioText(c.ratio), c.text) << c.ratio;
+}
+
+TEST(Motion, SpeedEntryRefusesAZeroCoefficient) {
+    TrainKinematics kin;
+    ObjectPlacement held;
+    held.type = "gear";
+    held.rot = AngleForm{{0, 2}, 0}; // does not turn with drive 1
+    kin.states[2] = held;
+    ObjectPlacement rack;
+    rack.type = "rack";
+    rack.travel = AngleForm{{15, 0}, 0};
+    kin.states[3] = rack;
+    EXPECT_FALSE(driveRpmForObjectSpeed(kin, 2, 0, 10));
+    EXPECT_DOUBLE_EQ(*driveRpmForObjectSpeed(kin, 2, 1, 10), 5);
+    EXPECT_FALSE(driveRpmForObjectSpeed(kin, 3, 0, 10));
+    EXPECT_FALSE(driveRpmForObjectSpeed(kin, 9, 0, 10));
+}
+
+} // namespace
+} // namespace cogsmith
