@@ -1,5 +1,6 @@
 #include "train/loads.h"
 #include "train/planetary.h"
+#include "support/train_document.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,8 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-struct Train {
-    Document doc = defaultDocument(); // drive 1: 6 rpm, 1 N·m
-    Json& add(int id, const char* type, int parent, const char* connection, double angle = 0) {
-        Json o = createObject(type, id);
-        o["parentId"] = parent;
-        o["connection"] = connection;
-        o["angle"] = angle;
-        doc["objects"][std::to_string(id)] = o;
-        doc["nextId"] = id + 1;
-        return doc["objects"][std::to_string(id)];
-    }
+// The default document drives object 1 at 6 rpm with 1 N·m.
+struct Train : testing_support::TrainDocument {
     TrainGeometry geometry;
     TrainKinematics kin;
     LoadFlow loads() {

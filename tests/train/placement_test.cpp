@@ -1,6 +1,7 @@
 #include "train/placement.h"
 
 #include "support/loop_checks.h"
+#include "support/train_document.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,7 @@ using testing_support::insidePolygon;
 
 constexpr double kPi = std::numbers::pi;
 
-struct Train {
-    Document doc = defaultDocument();
-    Json& root() { return doc["objects"]["1"]; }
-    Json& add(int id, const char* type, int parent, const char* connection, double angle = 0) {
-        Json o = createObject(type, id);
-        o["parentId"] = parent;
-        o["connection"] = connection;
-        o["angle"] = angle;
-        doc["objects"][std::to_string(id)] = o;
-        doc["nextId"] = id + 1;
-        return doc["objects"][std::to_string(id)];
-    }
+struct Train : testing_support::TrainDocument {
     TrainGeometry geometry;
     TrainKinematics kin;
     void place(const PlacementSlack* slack = nullptr) {

@@ -1,6 +1,7 @@
 #include "train/train_geometry.h"
 
 #include "document/numbers.h"
+#include "support/train_document.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// A document whose object 1 is the root and every other object hangs off the
-// parent given.
-struct Train {
-    Document doc = defaultDocument();
-    Json& root() { return doc["objects"]["1"]; }
-    Json& add(int id, const char* type, int parent, const char* connection, double angle = 0) {
-        Json o = createObject(type, id);
-        o["parentId"] = parent;
-        o["connection"] = connection;
-        o["angle"] = angle;
-        doc["objects"][std::to_string(id)] = o;
-        doc["nextId"] = id + 1;
-        return doc["objects"][std::to_string(id)];
-    }
-};
+using Train = testing_support::TrainDocument;
 
 TEST(GeometryCache, HitsShareTheResultAndUnusedEntriesAreDropped) {
     GeometryCache cache;

@@ -1,0 +1,27 @@
+// A document to grow a train in for a test: object 1 is the default root gear
+// and every object added hangs off the parent given.
+#pragma once
+
+#include "document/document.h"
+
+#include <string>
+
+namespace cogsmith::testing_support {
+
+struct TrainDocument {
+    Document doc = defaultDocument();
+
+    Json& root() { return doc["objects"]["1"]; }
+
+    Json& add(int id, const char* type, int parent, const char* connection, double angle = 0) {
+        Json o = createObject(type, id);
+        o["parentId"] = parent;
+        o["connection"] = connection;
+        o["angle"] = angle;
+        doc["objects"][std::to_string(id)] = o;
+        doc["nextId"] = id + 1;
+        return doc["objects"][std::to_string(id)];
+    }
+};
+
+} // namespace cogsmith::testing_support
