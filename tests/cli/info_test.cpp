@@ -1,6 +1,7 @@
 // cogsmith-cli info: the laid-out train as scripts read it.
 #include "document/document.h"
 #include "support/cli_runner.h"
+#include "support/train_document.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,10 @@ namespace {
 using testing_support::runCli;
 
 TEST(CliInfo, ReportsObjectsPairsAndWarnings) {
-    Document doc = defaultDocument();
-    Json child = createObject("gear", 2);
-    child["parentId"] = 1;
-    child["connection"] = "mesh";
-    child["N"] = 8;
-    doc["objects"]["2"] = child;
-    Json rack = createObject("rack", 3);
-    rack["parentId"] = 1;
-    rack["connection"] = "mesh";
-    rack["angle"] = std::numbers::pi;
-    doc["objects"]["3"] = rack;
-    doc["nextId"] = 4;
-    auto run = runCli({"info", testing_support::writeTempFile("info.cs", writeJson(doc, 1))});
+    testing_support::TrainDocument t;
+    t.add(2, "gear", 1, "mesh")["N"] = 8;
+    t.add(3, "rack", 1, "mesh", std::numbers::pi);
+    auto run = runCli({"info", testing_support::writeTempFile("info.cs", writeJson(t.doc, 1))});
     ASSERT_EQ(run.status, 0) << run.err;
     Json r = testing_support::parsedOutput(run.out);
     const Json& g2 = r["objects"]["2"];

@@ -2,6 +2,7 @@
 // load figures of cogsmith-cli info.
 #include "document/document.h"
 #include "support/cli_runner.h"
+#include "support/train_document.h"
 
 #include <gtest/gtest.h>
 
@@ -91,20 +92,10 @@ TEST(CliSimulate, RefusesBadArguments) {
 }
 
 TEST(CliInfo, ReportsSpeedsRatiosAndLoads) {
-    Document doc = defaultDocument();
-    Json child = createObject("gear", 2);
-    child["parentId"] = 1;
-    child["connection"] = "mesh";
-    child["N"] = 45;
-    doc["objects"]["2"] = child;
-    Json rack = createObject("rack", 3);
-    rack["parentId"] = 1;
-    rack["connection"] = "mesh";
-    rack["angle"] = std::numbers::pi;
-    rack["loadShare"] = 0.5;
-    doc["objects"]["3"] = rack;
-    doc["nextId"] = 4;
-    auto run = runCli({"info", writeTempFile("loads.cs", writeJson(doc, 1))});
+    testing_support::TrainDocument t;
+    t.add(2, "gear", 1, "mesh")["N"] = 45;
+    t.add(3, "rack", 1, "mesh", std::numbers::pi)["loadShare"] = 0.5;
+    auto run = runCli({"info", writeTempFile("loads.cs", writeJson(t.doc, 1))});
     ASSERT_EQ(run.status, 0) << run.err;
     Json r = parsedOutput(run.out);
     const Json& g2 = r["objects"]["2"];
