@@ -20,9 +20,55 @@ double roundHalfUp(double value, int decimals) {
     return r / factor;
 }
 
+namespace {
+
+// fixedNumber for the common case: |value|·10^decimals below 10^15, where the
+// rounded value is an exact integer count of the last decimal place. Its
+// digits are what printf would write for that count over 10^decimals (the
+// double nearest to it prints back to the same decimals), so both ways agree;
+// this one is several times faster, which matters to writers of millions of
+// coordinates.
+bool fastFixed(double value, int decimals, std::string& out) {
+    static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    if (decimals > 9) return false;
+    const double y = value * kPowers[decimals];
+    if (!(std::fabs(y) < 1e15)) return false;
+    double r = std::floor(y);
+    if (y - r >= 0.5) r += 1;
+    long long n = static_cast<long long>(r);
+    const bool negative = n < 0;
+    unsigned long long u = negative ? static_cast<unsigned long long>(-n) : static_cast<unsigned long long>(n);
+    // Digits from the last place up, the trailing zeros of the fraction dropped.
+    char buf[32];
+    int end = sizeof buf, pos = end;
+    int place = 0;
+    bool significant = false;
+    while (place < decimals) {
+        const char digit = static_cast<char>('0' + u % 10);
+        u /= 10;
+        ++place;
+        if (digit != '0' || significant) {
+            buf[--pos] = digit;
+            significant = true;
+        }
+    }
+    if (significant) buf[--pos] = '.';
+    do {
+        buf[--pos] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u > 0);
+    const bool zero = pos == end - 1 && buf[pos] == '0';
+    if (negative && !zero) buf[--pos] = '-';
+    out.assign(buf + pos, buf + end);
+    return true;
+}
+
+} // namespace
+
 std::string fixedNumber(double value, int decimals) {
     if (!std::isfinite(value)) return "0";
     if (decimals < 0) decimals = 0;
+    if (std::string fast; fastFixed(value, decimals, fast)) return fast;
     // Past 100 decimals a double has nothing left to show.
     decimals = std::min(decimals, 100);
     double r = roundHalfUp(value, decimals);

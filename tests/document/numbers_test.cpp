@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -73,6 +74,25 @@ TEST(FixedNumber, StripsZerosAndNeverWritesMinusZeroOrExponents) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(fixedNumber(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
+
+    // The digit writer for ordinary magnitudes agrees with printf on the
+    // rounded value, over every decimal count and a wide spread of values.
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-12, 16);
+    for (int i = 0; i < 200000; ++i) {
+        const double v = mantissa(random) * std::pow(10.0, exponent(random));
+        const int d = i % 11;
+        char buf[420];
+        std::snprintf(buf, sizeof buf, "%.*f", d, roundHalfUp(v, d));
+        std::string printed(buf);
+        if (printed.find('.') != std::string::npos) {
+            while (printed.back() == '0') printed.pop_back();
+            if (printed.back() == '.') printed.pop_back();
+        }
+        if (printed == "-0") printed = "0";
+        ASSERT_EQ(fixedNumber(v, d), printed) << v << " to " << d;
+    }
 
     std::string huge = fixedNumber(1.5e300, 0);
     EXPECT_EQ(huge.find('e'), std::string::npos);

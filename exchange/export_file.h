@@ -1,0 +1,44 @@
+// The export command: what a drawing or mesh export of the current train
+// writes, under which name and type, or which message it shows instead.
+#pragma once
+
+#include "document/document.h"
+#include "train/motion.h"
+#include "train/placement.h"
+#include "train/train_geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cogsmith {
+
+// Messages of the export command, shown in a box with this title.
+inline constexpr std::string_view kExportTitle = "Export";
+inline constexpr std::string_view kSelectFirstMessage = "Select an object first.";
+inline constexpr std::string_view kNothingToExportMessage = "Nothing to export.";
+inline constexpr std::string_view kPairAsMeshMessage = "A 3D gear pair is exported as STL or OBJ.";
+
+// The proposed file name of an export: "cs_gearset.svg" for the whole train or
+// no selection, else named after the selected object ("cs_gear N15 M2 PA20.svg").
+std::string exportFileName(const Document& doc, const TrainKinematics& kinematics, std::optional<int> selected,
+                           std::string_view scope, std::string_view extension);
+
+struct ExportFileResult {
+    std::string message;           // set: show it, nothing is saved
+    std::string fileName;          // what the save facility proposes
+    std::string mime;              // "image/svg+xml", "application/dxf", "model/stl", "text/plain"
+    std::vector<std::uint8_t> data; // the file's bytes (text as UTF-8)
+    bool ok() const { return message.empty(); }
+};
+
+// format "svg", "dxf", "stl" or "obj"; scope "all" or "selected" (meshes are
+// always of the selected object). Drawings show the train at `current` drive
+// angles; meshes are taken at rest. Options come from the document's settings.
+ExportFileResult exportFile(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
+                            const DriveAngles& current, std::optional<int> selected, std::string_view format,
+                            std::string_view scope);
+
+} // namespace cogsmith

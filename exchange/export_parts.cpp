@@ -1,0 +1,387 @@
+#include "exchange/export_parts.h"
+
+#include "document/json.h"
+#include "exchange/labels.h"
+#include "geometry/belt.h"
+#include "train/planetary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace cogsmith {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// A part's own frame placed in the world: centre and turn.
+struct Frame {
+    double x = 0, y = 0, theta = 0;
+    Point map(Point p) const {
+        const double c = std::cos(theta), s = std::sin(theta);
+        return {x + p.x * c - p.y * s, y + p.x * s + p.y * c};
+    }
+};
+
+double thicknessOf(const Json& object) {
+    const double t = numberOr(object, "thickness", 0);
+    return t > 0 && std::isfinite(t) ? t : 5;
+}
+
+// The object's tooth form; chain and belt sets are always spur. `opposite`
+// swaps the hand (the planets and the ring of a planetary set).
+HelixSpec helixOf(const Json& object, double thickness, bool opposite = false) {
+    HelixSpec h;
+    const std::string type = stringOr(object, "type", "");
+    if (type == "chain" || type == "belt") return h;
+    static const Json kNone = Json::object();
+    const Json& record = object.contains("helix") && object["helix"].is_object() ? object["helix"] : kNone;
+    h.form = stringOr(record, "form", "spur");
+    h.angle = numberOr(record, "angle", 0);
+    if (!std::isfinite(h.angle)) h.angle = 0;
+    const bool left = stringOr(record, "hand", "right") == "left";
+    h.hand = left != opposite ? "left" : "right";
+    const double asked = record.contains("gap") && record["gap"].is_number() ? record["gap"].get<double>()
+                                                                                : 0.25 * thickness;
+    h.gap = std::clamp(std::isfinite(asked) ? asked : 0.25 * thickness, 0.02 * thickness, 0.8 * thickness);
+    return h;
+}
+
+// What identifies an object's solids: everything but where the object stands
+// and what it is called.
+std::string solidKey(const Json& object) {
+    Json k = object;
+    for (const char* field : {"name", "x", "y", "angle", "parentId", "connection", "loadShare"}) k.erase(field);
+    return writeJson(k);
+}
+
+std::vector<Loop> joined(const std::vector<Loop>& a, const HoleSet* holes) {
+    std::vector<Loop> out = a;
+    if (holes) out.insert(out.end(), holes->loops.begin(), holes->loops.end());
+    return out;
+}
+
+struct LabelSpec {
+    std::string member; // as labelText takes it
+    double inner = 0, outer = 0, sMax = 0;
+    std::optional<double> preferred;
+    const HoleSet* holes = nullptr; // for the screw band
+};
+
+class Collector {
+public:
+    Collector(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kin,
+              const DriveAngles& angles, CollectFlags flags)
+        : doc_(doc), geometry_(geometry), kin_(kin), angles_(angles), flags_(flags),
+          unitSystem_(stringOr(doc.contains("settings") ? doc["settings"] : Json::object(), "unitSystem",
+                               "metric")) {}
+
+    void object(int id) {
+        const Json* o = findObject(doc_, id);
+        auto g = geometry_.objects.find(id);
+        auto s = kin_.states.find(id);
+        if (!o || g == geometry_.objects.end() || s == kin_.states.end()) return;
+        const PartGeometry& geo = g->second;
+        const ObjectPlacement& place = s->second;
+        const std::string key = solidKey(*o);
+        if (geo.kind == "gear" && geo.gear) gear(*o, geo, place, key);
+        else if (geo.kind == "internal" && geo.ring) internal(*o, geo, place, key);
+        else if (geo.kind == "rack" && geo.rack) rack(*o, geo, place, key);
+        else if (geo.kind == "planetary" && geo.set) planetary(*o, geo, place, key);
+        else if (geo.kind == "chain") chain(*o, geo, place, key);
+        else if (geo.kind == "belt") belt(*o, geo, place, key);
+    }
+
+    std::vector<ExportPart> take() { return std::move(parts_); }
+
+private:
+    double value(const std::optional<AngleForm>& form) const { return form ? evaluateForm(*form, angles_) : 0; }
+
+    // Starts a part with its loops in its own frame and in the world.
+    ExportPart& add(const Json& o, std::string name, double thickness, std::vector<Loop> local, const Frame& f,
+                    std::string key) {
+        ExportPart p;
+        p.id = integerOr(o, "id", 0);
+        p.name = std::move(name);
+        p.thickness = thickness;
+        p.localLoops = std::move(local);
+        p.pose = {f.x, f.y, f.theta, std::nullopt, 0};
+        p.key = std::move(key);
+        if (!flags_.light)
+            for (const Loop& loop : p.localLoops) p.world.push_back(mapPath(loop, [&](Point q) { return f.map(q); }));
+        parts_.push_back(std::move(p));
+        return parts_.back();
+    }
+
+    // Centre marks, guide circles and the label of a round part.
+    void decorate(ExportPart& part, const Json& o, const Frame& f, double markHalf, const std::vector<double>& guides,
+                  const std::optional<LabelSpec>& label) {
+        if (flags_.light) return;
+        const double h = markHalf;
+        part.marks.push_back({f.map({-h, 0}), f.map({h, 0})});
+        part.marks.push_back({f.map({0, -h}), f.map({0, h})});
+        for (double r : guides)
+            if (r > 0 && std::isfinite(r)) part.guides.push_back({f.x, f.y, r});
+        if (!label) return;
+        const std::string text = labelText(o, label->member, unitSystem_);
+        if (text.empty()) return;
+        std::optional<double> screwIn, screwOut;
+        if (label->holes && label->holes->screwBand) {
+            screwIn = label->holes->screwBand->rIn;
+            screwOut = label->holes->screwBand->rOut;
+        }
+        auto fitted = fitLabel(text, labelBands(label->inner, label->outer, screwIn, screwOut), label->sMax,
+                               label->preferred);
+        if (!fitted || fitted->text.empty() || !(fitted->size > 0) || !(fitted->radius > 0)) return;
+        ArcText arc = layoutArcText(fitted->text, fitted->radius, fitted->size, kPi / 2);
+        for (Polyline& line : arc.lines) {
+            for (Point& q : line) q = f.map(q);
+            part.labels.push_back(std::move(line));
+        }
+    }
+
+    static double gearMark(double r) { return std::max(1.6, std::min(4.0, 0.12 * r)); }
+    static double gearSizeMax(double m) { return 0.7 * std::min(1.5, m / 3); }
+    static double ringSizeMax(double m) { return 0.9 * std::min(1.5, m / 3); }
+
+    static SolidSpec wheelSolid(const ToothedOutline& outline, const HoleSet* holes, const HelixSpec& helix,
+                                double radius, std::optional<double> grooveR) {
+        SolidSpec solid;
+        if (!outline.loops.empty()) solid.teeth = {outline.loops.front()};
+        for (size_t i = 1; i < outline.loops.size(); ++i) solid.plain.push_back(outline.loops[i]);
+        if (holes) solid.plain.insert(solid.plain.end(), holes->loops.begin(), holes->loops.end());
+        solid.helix = helix;
+        solid.radius = radius;
+        solid.grooveR = grooveR;
+        return solid;
+    }
+
+    void gear(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+        const GearOutline& G = *g.gear;
+        const HoleSet* holes = g.holes.get();
+        const double t = thicknessOf(o);
+        const Frame f{s.x, s.y, value(s.rot)};
+        ExportPart& p = add(o, displayName(o), t, joined(G.loops, holes), f, key);
+        p.source.solid = wheelSolid(G, holes, helixOf(o, t), G.r, G.rf - 0.25 * G.m);
+        const double m = numberOr(o, "module", G.m);
+        const double sMax = gearSizeMax(m);
+        decorate(p, o, f, gearMark(G.r), {G.rf, G.rb, G.r, G.ra},
+                 LabelSpec{"", holes ? holes->centre : 0, G.rf, sMax, 0.85 * G.rf - 3 * sMax, holes});
+    }
+
+    void internal(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+        const InternalGearOutline& R = *g.ring;
+        const HoleSet* holes = g.holes.get();
+        const double t = thicknessOf(o);
+        const Frame f{s.x, s.y, value(s.rot)};
+        ExportPart& p = add(o, displayName(o), t, joined(R.loops, holes), f, key);
+        p.source.solid = wheelSolid(R, holes, helixOf(o, t), R.r, R.rf + 0.25 * R.m);
+        const double m = numberOr(o, "module", R.m);
+        decorate(p, o, f, gearMark(R.r), {R.rf, R.rb, R.r, R.ra},
+                 LabelSpec{"", R.rf, R.rOut, ringSizeMax(m), std::nullopt, holes});
+    }
+
+    void rack(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+        if (!s.rack) return;
+        const RackFrame& frame = *s.rack;
+        RackWindow window;
+        if (frame.window) {
+            window = *frame.window;
+        } else {
+            // No window from the layout: the rack's own teeth, centred on the pinion.
+            window.mode = "length";
+            window.teeth = g.teeth;
+            window.k0 = -(g.teeth / 2);
+            window.x0 = window.k0 * g.pitch;
+            window.x1 = (g.teeth - g.teeth / 2) * g.pitch;
+        }
+        const double shift = wrapRackTravel(window, g.pitch, value(s.travel));
+        const ToothRange range = rackToothRange(window, g.pitch, shift);
+        RackOutline bar = g.rack->outline(range.first, range.last);
+        if (bar.segs.empty()) return;
+        const double t = thicknessOf(o);
+        ExportPart part;
+        part.id = integerOr(o, "id", 0);
+        part.name = displayName(o);
+        part.thickness = t;
+        part.localLoops = {bar.segs};
+        if (!flags_.light) {
+            part.world.push_back(mapPath(bar.segs, [&](Point q) {
+                return frame.O + (q.x + shift) * frame.ex + q.y * frame.ey;
+            }));
+        }
+        SolidSpec solid;
+        solid.teeth = {bar.segs};
+        solid.helix = helixOf(o, t);
+        solid.rack = true;
+        solid.grooveY = -g.rack->hf - 0.25 * g.rack->m;
+        part.source.solid = std::move(solid);
+        part.pose.x = frame.O.x;
+        part.pose.y = frame.O.y;
+        part.pose.rot = std::atan2(frame.ex.y, frame.ex.x);
+        part.pose.frame = frame;
+        part.pose.shift = shift;
+        part.key = key + "|" + std::to_string(range.first) + ".." + std::to_string(range.last);
+        parts_.push_back(std::move(part));
+    }
+
+    void planetary(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+        const PlanetarySet& set = *g.set;
+        if (!set.sun || !set.planet || !set.ring) return;
+        const std::string name = displayName(o);
+        const double t = thicknessOf(o);
+        const double m = numberOr(o, "module", set.sun->m);
+        const double mt = set.sun->m;
+        const HelixSpec own = helixOf(o, t), opposite = helixOf(o, t, true);
+
+        const InternalGearOutline& R = *set.ring;
+        const HoleSet* ringHoles = g.ringHoles.get();
+        const Frame fr{s.x, s.y, value(s.ring)};
+        ExportPart& ring = add(o, name + " ring", t, joined(R.loops, ringHoles), fr, key + "|ring");
+        ring.source.solid = wheelSolid(R, ringHoles, opposite, R.r, R.rf + 0.25 * mt);
+        decorate(ring, o, fr, 3, {R.r}, LabelSpec{"ring", R.rf, R.rOut, ringSizeMax(m), std::nullopt, ringHoles});
+
+        const double sMax = gearSizeMax(m);
+        auto member = [&](const GearOutline& G, const HoleSet* holes, const Frame& f, std::string partName,
+                          const std::string& memberName, const HelixSpec& helix) {
+            ExportPart& p = add(o, std::move(partName), t, joined(G.loops, holes), f, key + "|" + memberName);
+            p.source.solid = wheelSolid(G, holes, helix, G.r, G.rf - 0.25 * mt);
+            decorate(p, o, f, std::max(1.6, 0.12 * G.r), {G.r},
+                     LabelSpec{memberName, holes ? holes->centre : 0, G.rf, sMax, 0.85 * G.rf - 3 * sMax, holes});
+        };
+        member(*set.sun, g.sunHoles.get(), Frame{s.x, s.y, value(s.sun)}, name + " sun", "sun", own);
+        for (size_t i = 0; i < s.planets.size(); ++i) {
+            const double phi = evaluateForm(s.planets[i].phi, angles_);
+            const Frame fp{s.x + g.a * std::cos(phi), s.y + g.a * std::sin(phi), evaluateForm(s.planets[i].rot, angles_)};
+            member(*set.planet, g.planetHoles.get(), fp, name + " planet " + std::to_string(i + 1), "planet",
+                   opposite);
+        }
+    }
+
+    // Wheel B of a chain or belt set stands at the far end of the set's axis.
+    Frame wheelFrame(const ObjectPlacement& s, int wheel) const {
+        if (wheel == 0) return {s.x, s.y, value(s.A)};
+        return {s.bx, s.by, value(s.B)};
+    }
+
+    void chain(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+        if (!g.chain) return;
+        const std::string name = displayName(o);
+        const double p = g.chain->p;
+        for (int i = 0; i < 2; ++i) {
+            if (!g.sprockets[i]) continue;
+            const SprocketOutline& S = *g.sprockets[i];
+            const HoleSet* holes = g.wheelHoles[i].get();
+            const Frame f = wheelFrame(s, i);
+            const std::string side = i == 0 ? "A" : "B";
+            ExportPart& part = add(o, name + " sprocket " + side, g.body, joined(S.loops, holes), f,
+                                   key + "|" + side);
+            SprocketSpec spec;
+            if (!S.loops.empty()) spec.outline = S.loops.front();
+            if (holes) spec.holes = holes->loops;
+            spec.body = g.body;
+            spec.chamfer = g.chamfer;
+            spec.rStart = S.rFlank;
+            if (g.hubs[i]) spec.hub = HubSolid{g.hubs[i]->r, g.hubs[i]->w, g.hubs[i]->side};
+            part.source.sprocket = std::move(spec);
+            part.topZ = g.body / 2;
+            std::vector<double> guides = {S.R};
+            if (g.hubs[i]) guides.push_back(g.hubs[i]->r);
+            const double sMax = std::max(0.8, p / 12);
+            decorate(part, o, f, 3, guides,
+                     LabelSpec{side, holes ? holes->centre : 0, S.rf, sMax, 0.8 * S.rf - 3 * sMax, holes});
+        }
+        if (!flags_.belts || !s.chainParam || !(g.NA > 0)) return;
+        // The links, each rigid, pin to pin along the run.
+        const double psi = s.psi.value_or(0);
+        const Frame path{s.x, s.y, psi};
+        const double start = value(s.chainParam) / (2 * kPi / g.NA);
+        const ChainSize& row = *g.chain;
+        for (int i = 0; i < g.count; ++i) {
+            const Point a = path.map(g.path.pos(start + i).point);
+            const Point b = path.map(g.path.pos(start + i + 1).point);
+            ExportPart link;
+            link.id = integerOr(o, "id", 0);
+            link.name = name + " link " + std::to_string(i + 1);
+            link.thickness = row.b1 + 4 * row.t;
+            const std::string kind = i % 2 == 1 ? "inner" : "outer";
+            link.source.link = LinkSpec{kind, row};
+            link.pose = {a.x, a.y, std::atan2(b.y - a.y, b.x - a.x), std::nullopt, 0};
+            link.key = "link|" + row.key + "|" + kind;
+            parts_.push_back(std::move(link));
+        }
+    }
+
+    void belt(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+        if (!g.belt) return;
+        const std::string name = displayName(o);
+        const double t = thicknessOf(o);
+        for (int i = 0; i < 2; ++i) {
+            if (!g.pulleys[i]) continue;
+            const PulleyOutline& P = *g.pulleys[i];
+            const HoleSet* holes = g.wheelHoles[i].get();
+            const Frame f = wheelFrame(s, i);
+            const std::string side = i == 0 ? "A" : "B";
+            ExportPart& part = add(o, name + " pulley " + side, t, joined(P.loops, holes), f, key + "|" + side);
+            part.source.solid = wheelSolid(P, holes, HelixSpec{}, P.R, std::nullopt);
+            decorate(part, o, f, 3, {g.flat ? P.Ro : P.R}, std::nullopt);
+        }
+        if (!flags_.belts) return;
+        const BeltProfile& profile = *g.belt;
+        BeltStripSpec strip;
+        strip.back = profile.back;
+        strip.a = profile.a;
+        strip.bendRadius = std::min(g.path.RA, g.path.RB);
+        double start = 0;
+        if (g.flat) {
+            // The run's length in millimetres decides the element count.
+            const double length = g.path.total * g.path.p;
+            strip.count = std::max(8, static_cast<int>(std::ceil(length / 20 - 1e-9)));
+            strip.pitch = length / strip.count;
+        } else {
+            strip.tooth = beltToothOutline(profile);
+            strip.pitch = profile.p;
+            strip.count = g.count;
+            if (s.chainParam && g.NA > 0) start = value(s.chainParam) / (2 * kPi / g.NA);
+        }
+        if (!(strip.count > 0) || !(strip.pitch > 0)) return;
+        ExportPart part;
+        part.id = integerOr(o, "id", 0);
+        part.name = name + " belt";
+        part.thickness = t;
+        part.source.belt = std::move(strip);
+        part.pose = {s.x, s.y, s.psi.value_or(0), std::nullopt, 0};
+        part.path = g.path;
+        part.pathStart = start;
+        part.key = key + "|belt";
+        parts_.push_back(std::move(part));
+    }
+
+    const Document& doc_;
+    const TrainGeometry& geometry_;
+    const TrainKinematics& kin_;
+    const DriveAngles& angles_;
+    CollectFlags flags_;
+    std::string unitSystem_;
+    std::vector<ExportPart> parts_;
+};
+
+} // namespace
+
+std::vector<ExportPart> collectExportParts(const Document& doc, const TrainGeometry& geometry,
+                                           const TrainKinematics& kinematics, const PartSelection& which,
+                                           const DriveAngles& angles, CollectFlags flags) {
+    std::vector<int> ids;
+    switch (which.kind) {
+    case PartSelection::Kind::All: ids = kinematics.order; break;
+    case PartSelection::Kind::Selected:
+        if (which.selected) ids = {*which.selected};
+        break;
+    case PartSelection::Kind::List: ids = which.ids; break;
+    }
+    Collector collector(doc, geometry, kinematics, angles, flags);
+    for (int id : ids) collector.object(id);
+    return collector.take();
+}
+
+} // namespace cogsmith

@@ -1,0 +1,60 @@
+#include "support/mesh_checks.h"
+
+#include <map>
+#include <utility>
+
+namespace cogsmith::test {
+
+std::vector<std::string> closedMeshProblems(const MeshData& mesh, size_t limit) {
+    std::vector<std::string> problems;
+    auto report = [&](std::string text) {
+        if (problems.size() < limit) problems.push_back(std::move(text));
+    };
+    const int n = static_cast<int>(mesh.positions.size());
+    // Directed edge → how often it is used.
+    std::map<std::pair<int, int>, int> directed;
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const auto& tri = mesh.triangles[t];
+        bool ok = true;
+        for (int v : tri)
+            if (v < 0 || v >= n) ok = false;
+        if (!ok) {
+            report("triangle " + std::to_string(t) + " has an index out of range");
+            continue;
+        }
+        for (int e = 0; e < 3; ++e) ++directed[{tri[e], tri[(e + 1) % 3]}];
+    }
+    for (const auto& [edge, count] : directed) {
+        auto back = directed.find({edge.second, edge.first});
+        int reverse = back == directed.end() ? 0 : back->second;
+        std::string name = std::to_string(edge.first) + "-" + std::to_string(edge.second);
+        if (count > 1) report("edge " + name + " runs the same way in " + std::to_string(count) + " triangles");
+        else if (reverse == 0) report("edge " + name + " is open (no triangle runs back along it)");
+    }
+    return problems;
+}
+
+double meshVolume(const MeshData& mesh) {
+    double v = 0;
+    for (const auto& t : mesh.triangles) {
+        const auto& a = mesh.positions[t[0]];
+        const auto& b = mesh.positions[t[1]];
+        const auto& c = mesh.positions[t[2]];
+        v += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+             a[2] * (b[0] * c[1] - b[1] * c[0]);
+    }
+    return v / 6;
+}
+
+double loopArea(const Loop& loop, double tol) {
+    std::vector<Point> pts = flattenPath(loop, tol);
+    double a = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const Point& p = pts[i];
+        const Point& q = pts[(i + 1) % pts.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return a / 2;
+}
+
+} // namespace cogsmith::test
