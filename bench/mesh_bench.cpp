@@ -1,0 +1,69 @@
+// Building solids at the export's mesh tolerance (5 µm): the default gear, a
+// 100-tooth herringbone gear 20 mm thick and the two wheels of the default
+// chain set.
+#include "document/document.h"
+#include "exchange/export_parts.h"
+#include "exchange/mesh_export.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace cogsmith;
+
+struct Parts {
+    Document doc = defaultDocument();
+    GeometryCache cache;
+    std::vector<ExportPart> parts;
+    void collect() {
+        TrainGeometry geometry = buildTrainGeometry(doc, cache);
+        TrainKinematics kin = placeTrain(doc, geometry);
+        parts = collectExportParts(doc, geometry, kin, PartSelection::all(), {}, CollectFlags{true, false});
+    }
+};
+
+void run(benchmark::State& state, const std::vector<ExportPart>& parts) {
+    size_t triangles = 0;
+    for (auto _ : state) {
+        triangles = 0;
+        for (const ExportPart& part : parts) {
+            MeshData mesh = buildPartMesh(part, 0.005);
+            triangles += mesh.triangles.size();
+            benchmark::DoNotOptimize(mesh);
+        }
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+void BM_MeshDefaultGear(benchmark::State& state) {
+    Parts p;
+    p.collect();
+    run(state, p.parts);
+}
+BENCHMARK(BM_MeshDefaultGear)->Unit(benchmark::kMillisecond);
+
+void BM_MeshHerringbone100(benchmark::State& state) {
+    Parts p;
+    Json& gear = p.doc["objects"]["1"];
+    gear["N"] = 100;
+    gear["thickness"] = 20;
+    gear["helix"]["form"] = "herringbone";
+    p.collect();
+    run(state, p.parts);
+}
+BENCHMARK(BM_MeshHerringbone100)->Unit(benchmark::kMillisecond);
+
+void BM_MeshChainSet(benchmark::State& state) {
+    Parts p;
+    Json chain = createObject("chain", 2);
+    chain["parentId"] = 1;
+    chain["connection"] = "axle";
+    p.doc["objects"]["2"] = chain;
+    p.doc["nextId"] = 3;
+    p.collect();
+    std::vector<ExportPart> wheels(p.parts.begin() + 1, p.parts.end());
+    run(state, wheels);
+}
+BENCHMARK(BM_MeshChainSet)->Unit(benchmark::kMillisecond);
+
+} // namespace
