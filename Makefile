@@ -10,7 +10,7 @@ CLI        := $(BUILD)/cli/cogsmith-cli
 export NODE_PATH := /usr/share/nodejs
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build native wasm test run bench clean
+.PHONY: all deps build native wasm web serve test run bench clean
 
 all: build
 
@@ -27,7 +27,24 @@ wasm:
 	@emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WASM_BUILD) -j$(JOBS)
 
-test: deps build
+# The page the application runs in, ready to serve: the page, its style sheet,
+# the platform script bundled into one classic script, and the WebAssembly
+# application.
+WEB_OUT  := $(BUILD)/web
+ESBUILD  := node_modules/.bin/esbuild
+
+web: wasm
+	@mkdir -p $(WEB_OUT)
+	@cp assets/index.html assets/app.css $(WEB_OUT)/
+	@$(ESBUILD) assets/platform.js --bundle --format=iife --target=es2020 --log-level=error --outfile=$(WEB_OUT)/platform.js
+	@cp $(WASM_BUILD)/web/cogsmith_app.js $(WASM_BUILD)/web/cogsmith_app.wasm $(WEB_OUT)/
+
+# Serves the page at http://127.0.0.1:8080/ (PORT=N make serve for another port).
+PORT ?= 8080
+serve: deps web
+	@node scripts/serve.mjs $(WEB_OUT) $(PORT)
+
+test: deps build web
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # Until the desktop window exists, `run` shows the default document's gear as

@@ -1,0 +1,141 @@
+// The editor: the one owner of the current document and of everything derived
+// from it. Every change goes through an operation here that records an undo
+// snapshot, changes the document and runs the refresh pipeline (geometry,
+// placement, lost motion, loads, page classes, the 2D scene, the local-storage
+// write, the listeners). Also the command table, the keyboard and the start
+// sequence.
+#pragma once
+
+#include "app/platform.h"
+#include "document/document.h"
+#include "document/tree.h"
+#include "train/loads.h"
+#include "train/motion.h"
+#include "train/placement.h"
+#include "train/train_geometry.h"
+#include "views/animation_clock.h"
+#include "views/scene.h"
+#include "views/scene_tree.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cogsmith {
+
+// Snapshots of whole documents as compact JSON, with the 1500 ms merge rule
+// for repeated edit keys. The clock is passed in.
+class UndoHistory {
+public:
+    static constexpr size_t kLimit = 200;
+    static constexpr double kMergeMs = 1500;
+    // Records the state before a change; nothing when `key` repeats the last
+    // key within kMergeMs of the last recorded or merged change.
+    void record(const std::string& documentJson, const std::optional<std::string>& key, double nowMs);
+    // The snapshot to go back to, with `currentJson` pushed for redo; none when empty.
+    std::optional<std::string> undo(const std::string& currentJson);
+    std::optional<std::string> redo(const std::string& currentJson);
+    void clear();
+    size_t undoSize() const { return undo_.size(); }
+    size_t redoSize() const { return redo_.size(); }
+
+private:
+    std::deque<std::string> undo_;
+    std::vector<std::string> redo_;
+    std::optional<std::string> lastKey_;
+    double lastTime_ = 0;
+};
+
+// A key press as the page reports it.
+struct KeyPress {
+    std::string key; // the key's name as the page's key events give it ("Delete", " ", "f", "Escape", ...)
+    bool ctrl = false, meta = false, alt = false, shift = false;
+    // Where the keyboard focus is: "text" (a text input or text area), "list"
+    // (a selection list), anything else for the stage and other controls.
+    std::string focus;
+    bool modalOpen = false;
+};
+
+class Editor {
+public:
+    explicit Editor(platform::Platform& platform);
+
+    // The start sequence up to "frontend_ready": the root classes from
+    // "cs3.viewclass", the document from "cs3.document" or the default one,
+    // refresh, fit, ready.
+    void start();
+    bool ready() const { return ready_; }
+
+    const Document& doc() const { return doc_; }
+    const TrainGeometry& geometry() const { return geo_; }
+    const TrainKinematics& kinematics() const { return motion_.kinematics; }
+    const DriveAngles& thetas() const { return motion_.angles; }
+    const AnimationClock& clock() const { return clock_; }
+    const UndoHistory& history() const { return history_; }
+    const SceneTree& sceneTree() const { return tree_; }
+    const StageView& stage() const { return stage_; }
+
+    using Change = std::function<void(Document&)>;
+    void edit(const std::optional<std::string>& key, const Change& change);
+    // A view-only setting changes in place without a snapshot; any other goes
+    // through edit with the key "settings:" + key.
+    void editSettings(const std::string& key, const Json& value);
+    void replaceDocument(Document document, bool resetHistory, bool fit);
+    void newDocument();
+    void undo();
+    void redo();
+    void select(std::optional<int> id);
+    void addChild(const std::string& type);
+    void removeSelected();
+    void clearAll();
+    void changeType(const std::string& type);
+    void refresh();
+
+    // The animation (the display refresh calls frame with its time in ms).
+    void frame(double nowMs);
+    void togglePlay();
+    void freeze();
+    void resetAnimation();
+
+    // The stage: the canvas size in pixels, and fitting every object into it.
+    void setCanvasSize(double width, double height);
+    void zoomToFitAll();
+
+    // The command table (menu ids); false and a log line for an unknown id.
+    bool runCommand(const std::string& id);
+    // True when the key was acted on (its default action is then suppressed).
+    bool handleKey(const KeyPress& key);
+    // The page is being hidden: write "cs3.document" at once.
+    void pageHidden();
+
+    // The root's class string: the theme and a hide class per display switch that is off.
+    std::string rootClass() const;
+
+    int onChange(std::function<void()> listener);
+
+private:
+    void scheduleStore();
+    void storeNow();
+    void syncScene();
+
+    platform::Platform& platform_;
+    Document doc_;
+    GeometryCache cache_;
+    TrainGeometry geo_;
+    MotionState motion_;
+    AnimationClock clock_;
+    LoadFlow loads_;
+    UndoHistory history_;
+    TypeMemory bank_;
+    SceneTree tree_;
+    Scene2D scene_;
+    StageView stage_;
+    std::string lastRootClass_;
+    std::vector<std::function<void()>> listeners_;
+    std::optional<int> storeTimer_;
+    bool ready_ = false;
+};
+
+} // namespace cogsmith

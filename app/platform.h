@@ -1,0 +1,85 @@
+// Everything the application needs from whatever runs it, as small interfaces.
+// Each runtime implements them once: the page (WebAssembly + the script layer
+// in assets/) and the fakes of the native tests. Nothing in the core includes a
+// platform header; the application reaches its runtime only through these.
+#pragma once
+
+#include "document/json.h"
+#include "views/scene_tree.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cogsmith::platform {
+
+// The persistent key–value store (the page's local storage). Failures come
+// back as none / false and are never thrown.
+class Storage {
+public:
+    virtual ~Storage() = default;
+    virtual std::optional<std::string> read(const std::string& key) = 0;
+    virtual bool write(const std::string& key, const std::string& value) = 0;
+};
+
+// A monotonic clock and one-shot timers on the application's one thread.
+class Timers {
+public:
+    virtual ~Timers() = default;
+    virtual double now() = 0; // milliseconds; only differences matter
+    virtual int start(double delayMs, std::function<void()> fire) = 0;
+    virtual void cancel(int id) = 0;
+};
+
+// The desktop host's command bridge. In an ordinary browser it is absent.
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual bool present() const = 0;
+    // `answer` runs later with the result (null for a cancelled dialog) or an error text.
+    using Answer = std::function<void(const Json& result, const std::string& error)>;
+    virtual void command(const std::string& name, const Json& args, Answer answer) = 0;
+};
+
+// The system around the page: clipboard, web addresses, the diagnostic log.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void copyText(const std::string& text) = 0;
+    virtual void openUrl(const std::string& url) = 0;
+    virtual void log(const std::string& line) = 0;
+};
+
+// The page itself: the root's classes (theme and hide classes), the stage's
+// view box, message boxes and files handed to the user (a download in a
+// browser; the host's save dialog comes through Host).
+class Page {
+public:
+    virtual ~Page() = default;
+    virtual void setRootClass(const std::string& classes) = 0;
+    virtual void setViewBox(double x, double y, double w, double h) = 0;
+    virtual void showMessage(const std::string& title, const std::string& text) = 0;
+    virtual void saveFile(const std::string& name, const std::string& mime, const std::vector<std::uint8_t>& data) = 0;
+};
+
+// The 2D scene's changes after a refresh or frame, and the packed per-frame
+// transforms ([id, a, b, c, d, e, f] per node).
+class SceneSink {
+public:
+    virtual ~SceneSink() = default;
+    virtual void apply(const std::vector<SceneChange>& changes) = 0;
+    virtual void transforms(const std::vector<double>& packed) = 0;
+};
+
+struct Platform {
+    Storage& storage;
+    Timers& timers;
+    Host& host;
+    System& system;
+    Page& page;
+    SceneSink& scene;
+};
+
+} // namespace cogsmith::platform

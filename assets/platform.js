@@ -1,0 +1,367 @@
+// The page's side of the application: it implements the platform the editor
+// (compiled to WebAssembly) runs on, and forwards the page's events to it.
+// It stays thin on purpose: every decision is the editor's; this file only
+// applies scene changes to the SVG, stores, times, shows and forwards.
+//
+// Bundled into one classic script that the page loads in its <head>, so the
+// root's theme classes are in place before the first paint.
+
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const XLINK_NS = 'http://www.w3.org/1999/xlink';
+const VIEWCLASS_KEY = 'cs3.viewclass';
+const DEFAULT_VIEWCLASS = 'blueprint';
+
+const scriptUrl = document.currentScript ? document.currentScript.src : document.baseURI;
+const root = document.documentElement;
+
+// ---- local storage: every access guarded; a failure reads as nothing ------
+
+function storageRead(key) {
+  try {
+    const value = window.localStorage.getItem(key);
+    return typeof value === 'string' ? value : null;
+  } catch {
+    return null;
+  }
+}
+
+function storageWrite(key, value) {
+  try {
+    window.localStorage.setItem(key, value);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// ---- the root's classes ------------------------------------------------------
+// The editor owns the theme and hide classes; other classes on the root (the
+// host's "app" and "os-…") are left alone.
+
+let ownedClasses = [];
+
+function setRootClass(classes) {
+  const next = String(classes).split(/\s+/).filter(Boolean);
+  for (const c of ownedClasses) if (!next.includes(c)) root.classList.remove(c);
+  for (const c of next) root.classList.add(c);
+  ownedClasses = next;
+}
+
+// Before the first paint: the classes stored last time, so the stage never
+// shows in the wrong theme. The markup's own class is the default.
+ownedClasses = [...root.classList];
+setRootClass(storageRead(VIEWCLASS_KEY) ?? DEFAULT_VIEWCLASS);
+
+// ---- the scene: nodes keyed by the editor's ids ------------------------------
+
+class SceneView {
+  constructor(svg, rootGroup) {
+    this.svg = svg;
+    this.nodes = new Map([[0, rootGroup]]);
+    this.viewBox = null;
+    this.canvas = { width: 0, height: 0 };
+  }
+
+  setAttr(el, name, value) {
+    if (name.startsWith('xlink:')) {
+      if (value === '') el.removeAttributeNS(XLINK_NS, name.slice(6));
+      else el.setAttributeNS(XLINK_NS, name, value);
+    } else if (value === '') {
+      el.removeAttribute(name);
+    } else {
+      el.setAttribute(name, value);
+    }
+  }
+
+  forget(el) {
+    if (el.csId !== undefined) this.nodes.delete(el.csId);
+    for (const child of el.querySelectorAll('*')) {
+      if (child.csId !== undefined) this.nodes.delete(child.csId);
+    }
+  }
+
+  // [["c", id, parent, before, tag, attrs], ["s", id, attrs], ["r", id], ["m", id, before]]
+  apply(changes) {
+    for (const change of changes) {
+      const [op, id] = change;
+      if (op === 'c') {
+        const [, , parentId, beforeId, tag, attrs] = change;
+        const parent = this.nodes.get(parentId);
+        if (!parent) continue;
+        const el = document.createElementNS(SVG_NS, tag);
+        el.csId = id;
+        for (const [name, value] of attrs) this.setAttr(el, name, value);
+        const before = beforeId >= 0 ? this.nodes.get(beforeId) : null;
+        parent.insertBefore(el, before && before.parentNode === parent ? before : null);
+        this.nodes.set(id, el);
+      } else if (op === 's') {
+        const el = this.nodes.get(id);
+        if (!el) continue;
+        for (const [name, value] of change[2]) this.setAttr(el, name, value);
+      } else if (op === 'r') {
+        const el = this.nodes.get(id);
+        if (!el) continue;
+        this.forget(el);
+        el.remove();
+      } else if (op === 'm') {
+        const el = this.nodes.get(id);
+        if (!el || !el.parentNode) continue;
+        const before = change[2] >= 0 ? this.nodes.get(change[2]) : null;
+        el.parentNode.insertBefore(el, before && before.parentNode === el.parentNode ? before : null);
+      }
+    }
+  }
+
+  // [id, a, b, c, d, e, f] per node.
+  transforms(packed) {
+    for (let i = 0; i + 6 < packed.length; i += 7) {
+      const el = this.nodes.get(packed[i]);
+      if (!el) continue;
+      el.setAttribute('transform',
+        `matrix(${packed[i + 1]} ${packed[i + 2]} ${packed[i + 3]} ${packed[i + 4]} ${packed[i + 5]} ${packed[i + 6]})`);
+    }
+  }
+
+  setViewBox(x, y, w, h) {
+    this.viewBox = { x, y, w, h };
+    this.svg.setAttribute('viewBox', `${x} ${y} ${w} ${h}`);
+    this.updatePixel();
+  }
+
+  setCanvas(width, height) {
+    this.canvas = { width, height };
+    this.updatePixel();
+  }
+
+  // One screen pixel in scene units: the style sheet draws every line width
+  // and dash as a multiple of it, so lines keep their thickness at every zoom.
+  updatePixel() {
+    const vb = this.viewBox;
+    const { width, height } = this.canvas;
+    if (!vb || width <= 0 || height <= 0) return;
+    const px = Math.max(vb.w / width, vb.h / height);
+    if (Number.isFinite(px) && px > 0) this.svg.style.setProperty('--px', String(px));
+  }
+}
+
+// ---- message boxes: a dimmed layer with a box, one at a time -------------
+
+class MessageBoxes {
+  constructor(layer) {
+    this.layer = layer;
+    this.queue = [];
+    this.title = layer.querySelector('.modal-title');
+    this.text = layer.querySelector('.modal-text');
+    this.ok = layer.querySelector('.modal-ok');
+    this.ok.addEventListener('click', () => this.close());
+    layer.addEventListener('pointerdown', (e) => {
+      if (e.target === layer) this.close();
+    });
+  }
+
+  get open() {
+    return !this.layer.hidden;
+  }
+
+  show(title, text) {
+    this.queue.push({ title, text });
+    if (!this.open) this.next();
+  }
+
+  next() {
+    const box = this.queue.shift();
+    if (!box) {
+      this.layer.hidden = true;
+      return;
+    }
+    this.title.textContent = box.title;
+    this.text.textContent = box.text;
+    this.layer.hidden = false;
+    this.ok.focus();
+  }
+
+  close() {
+    if (this.open) this.next();
+  }
+}
+
+// ---- the host bridge: absent in an ordinary browser -------------------------
+// A host either injects `window.cogsmithBridge` ({invoke(name, args) →
+// Promise}) before the page runs, or registers a WebKit script message
+// handler "cogsmith" that answers ({command, args} → Promise of the result).
+
+function findBridge() {
+  const given = window.cogsmithBridge;
+  if (given && typeof given.invoke === 'function') return given;
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.cogsmith;
+  if (handler && typeof handler.postMessage === 'function') {
+    return { invoke: (name, args) => handler.postMessage({ command: name, args }) };
+  }
+  return null;
+}
+
+function platformWord() {
+  const p = navigator.platform || '';
+  if (p.includes('Mac')) return 'mac';
+  if (p.includes('Win')) return 'win';
+  return 'linux';
+}
+
+// What counts as typing: text fields (not sliders or check boxes), text
+// areas and editable content; selection lists are their own kind.
+const TEXT_INPUTS = new Set(['text', 'search', 'email', 'url', 'tel', 'password', 'number']);
+
+function focusKind() {
+  const el = document.activeElement;
+  if (!el || el === document.body) return 'stage';
+  if (el.isContentEditable || el.tagName === 'TEXTAREA') return 'text';
+  if (el.tagName === 'INPUT') return TEXT_INPUTS.has((el.type || 'text').toLowerCase()) ? 'text' : 'control';
+  if (el.tagName === 'SELECT') return 'list';
+  return 'control';
+}
+
+function reportFailure(boxes, error) {
+  console.error('cogsmith:', error);
+  const text = error && error.message ? error.message : String(error);
+  boxes.show('Cogsmith could not start', text);
+}
+
+// ---- start ---------------------------------------------------------------------
+
+async function startApplication() {
+  const appRoot = document.getElementById('app');
+  const svg = document.getElementById('stage');
+  const boxes = new MessageBoxes(document.getElementById('modal'));
+  const scene = new SceneView(svg, document.getElementById('scene'));
+  const bridge = findBridge();
+  if (bridge) root.classList.add('app', `os-${platformWord()}`);
+
+  let app = null;
+  const timers = new Map();
+
+  // The platform object the editor calls. None of these may throw: a throw
+  // would cross into the WebAssembly module.
+  const guarded = (fn, fallback) => (...args) => {
+    try {
+      return fn(...args);
+    } catch (e) {
+      console.error('cogsmith platform:', e);
+      return fallback;
+    }
+  };
+  const platform = {
+    storageRead: guarded(storageRead, null),
+    storageWrite: guarded(storageWrite, false),
+    now: guarded(() => performance.now(), 0),
+    timerStart: guarded((delay, id) => {
+      timers.set(id, setTimeout(() => {
+        timers.delete(id);
+        if (app) app.timerFired(id);
+      }, Math.max(0, delay)));
+    }),
+    timerCancel: guarded((id) => {
+      clearTimeout(timers.get(id));
+      timers.delete(id);
+    }),
+    hostPresent: guarded(() => bridge !== null, false),
+    hostCommand: guarded((name, argsJson, id) => {
+      Promise.resolve()
+        .then(() => {
+          if (!bridge) throw new Error('no host');
+          return bridge.invoke(name, JSON.parse(argsJson));
+        })
+        .then((result) => app && app.hostAnswer(id, JSON.stringify(result ?? null), ''),
+          (error) => app && app.hostAnswer(id, '', String((error && error.message) || error || 'failed')));
+    }),
+    copyText: guarded((text) => {
+      if (navigator.clipboard) navigator.clipboard.writeText(text).catch((e) => console.log('copy failed:', e));
+    }),
+    openUrl: guarded((url) => {
+      // Web addresses only; anything else (script:, file:, …) is refused.
+      const parsed = new URL(url);
+      if (parsed.protocol === 'http:' || parsed.protocol === 'https:') {
+        window.open(parsed.href, '_blank', 'noopener');
+      }
+    }),
+    log: guarded((line) => console.log(line)),
+    setRootClass: guarded(setRootClass),
+    setViewBox: guarded((x, y, w, h) => scene.setViewBox(x, y, w, h)),
+    showMessage: guarded((title, text) => boxes.show(title, text)),
+    saveFile: guarded((name, mime, bytes) => {
+      const blob = new Blob([bytes.slice()], { type: mime || 'application/octet-stream' });
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }),
+    sceneApply: guarded((json) => scene.apply(JSON.parse(json))),
+    sceneTransforms: guarded((packed) => scene.transforms(packed)),
+  };
+
+  try {
+    const { default: factory } = await import(new URL('cogsmith_app.js', scriptUrl).href);
+    const module = await factory();
+    app = new module.App(platform);
+  } catch (e) {
+    reportFailure(boxes, e);
+    return;
+  }
+
+  const canvasSize = () => {
+    const rect = svg.getBoundingClientRect();
+    scene.setCanvas(rect.width, rect.height);
+    app.setCanvasSize(rect.width, rect.height);
+  };
+  canvasSize();
+  new ResizeObserver(canvasSize).observe(svg);
+
+  window.addEventListener('keydown', (e) => {
+    const modalOpen = boxes.open;
+    if (modalOpen && e.key === 'Escape') {
+      // Escape closes the top dialog and goes no further.
+      boxes.close();
+      e.preventDefault();
+      return;
+    }
+    if (app.keyDown(e.key, e.ctrlKey, e.metaKey, e.altKey, e.shiftKey, focusKind(), modalOpen)) e.preventDefault();
+  });
+  const hidden = () => app.pageHidden();
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') hidden();
+  });
+  window.addEventListener('pagehide', hidden);
+
+  // The handle a host (menu events) and the page's tests use.
+  window.cogsmith = {
+    run: (id) => app.runCommand(id),
+    ready: () => app.ready(),
+    rootClass: () => app.rootClass(),
+    document: () => JSON.parse(app.documentJson()),
+    hostEvent: (name, payload) => {
+      if (name === 'menu') return app.runCommand(String(payload));
+      console.log('cogsmith: host event not handled:', name);
+      return false;
+    },
+  };
+
+  app.start();
+
+  // The display refresh drives the clock; the stage shows itself on the
+  // first frame after the start, never half built.
+  const frame = (now) => {
+    app.frame(now);
+    if (appRoot.classList.contains('loading') && app.ready()) appRoot.classList.remove('loading');
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+}
+
+function boot() {
+  startApplication().catch((e) => console.error('cogsmith:', e));
+}
+
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', boot, { once: true });
+else boot();

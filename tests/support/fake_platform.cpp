@@ -1,0 +1,59 @@
+#include "support/fake_platform.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace cogsmith::testing_support {
+
+std::optional<std::string> FakeStorage::read(const std::string& key) {
+    if (throwing) throw std::runtime_error("storage unavailable");
+    if (failing) return std::nullopt;
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+bool FakeStorage::write(const std::string& key, const std::string& value) {
+    if (throwing) throw std::runtime_error("storage unavailable");
+    if (failing) return false;
+    values[key] = value;
+    writes.push_back(key);
+    return true;
+}
+
+int FakeStorage::writeCount(const std::string& key) const {
+    int n = 0;
+    for (const auto& k : writes) n += k == key;
+    return n;
+}
+
+int FakeTimers::start(double delayMs, std::function<void()> fire) {
+    const int id = next_++;
+    timers_[id] = Timer{time + delayMs, std::move(fire)};
+    return id;
+}
+
+void FakeTimers::cancel(int id) { timers_.erase(id); }
+
+void FakeTimers::advance(double ms) {
+    const double end = time + ms;
+    for (;;) {
+        // The earliest due timer (ties by start order); a fired timer may start others.
+        auto due = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (it->second.due <= end && (due == timers_.end() || it->second.due < due->second.due)) due = it;
+        if (due == timers_.end()) break;
+        time = std::max(time, due->second.due);
+        auto fire = std::move(due->second.fire);
+        timers_.erase(due);
+        if (fire) fire();
+    }
+    time = end;
+}
+
+void FakeHost::command(const std::string& name, const Json& args, Answer answer) {
+    commands.emplace_back(name, args);
+    if (answer) answer(Json(nullptr), "");
+}
+
+} // namespace cogsmith::testing_support

@@ -1,0 +1,109 @@
+// Fakes of every platform interface for tests of the application: each records
+// what it was sent, and the timers fire only when the test moves the clock.
+#pragma once
+
+#include "app/platform.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cogsmith::testing_support {
+
+class FakeStorage : public platform::Storage {
+public:
+    std::map<std::string, std::string> values;
+    std::vector<std::string> writes; // keys, in the order they were written
+    bool failing = false;            // reads give nothing, writes are refused
+    bool throwing = false;           // every access throws (a runtime that reports by exception)
+
+    std::optional<std::string> read(const std::string& key) override;
+    bool write(const std::string& key, const std::string& value) override;
+    int writeCount(const std::string& key) const;
+};
+
+// A clock that stands still until advance(); due timers fire in due order.
+class FakeTimers : public platform::Timers {
+public:
+    double time = 1000;
+
+    double now() override { return time; }
+    int start(double delayMs, std::function<void()> fire) override;
+    void cancel(int id) override;
+    void advance(double ms);
+    size_t pending() const { return timers_.size(); }
+
+private:
+    struct Timer {
+        double due = 0;
+        std::function<void()> fire;
+    };
+    std::map<int, Timer> timers_;
+    int next_ = 1;
+};
+
+class FakeHost : public platform::Host {
+public:
+    bool isPresent = false;
+    std::vector<std::pair<std::string, Json>> commands;
+
+    bool present() const override { return isPresent; }
+    void command(const std::string& name, const Json& args, Answer answer) override;
+};
+
+class FakeSystem : public platform::System {
+public:
+    std::vector<std::string> copied, urls, logLines;
+
+    void copyText(const std::string& text) override { copied.push_back(text); }
+    void openUrl(const std::string& url) override { urls.push_back(url); }
+    void log(const std::string& line) override { logLines.push_back(line); }
+};
+
+class FakePage : public platform::Page {
+public:
+    struct ViewBox {
+        double x, y, w, h;
+    };
+    struct SavedFile {
+        std::string name, mime;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<std::string> rootClasses;
+    std::vector<ViewBox> viewBoxes;
+    std::vector<std::pair<std::string, std::string>> messages;
+    std::vector<SavedFile> files;
+
+    void setRootClass(const std::string& classes) override { rootClasses.push_back(classes); }
+    void setViewBox(double x, double y, double w, double h) override { viewBoxes.push_back({x, y, w, h}); }
+    void showMessage(const std::string& title, const std::string& text) override { messages.emplace_back(title, text); }
+    void saveFile(const std::string& name, const std::string& mime, const std::vector<std::uint8_t>& data) override {
+        files.push_back({name, mime, data});
+    }
+};
+
+class FakeSceneSink : public platform::SceneSink {
+public:
+    std::vector<std::vector<SceneChange>> changeBatches;
+    std::vector<std::vector<double>> transformBatches;
+
+    void apply(const std::vector<SceneChange>& changes) override { changeBatches.push_back(changes); }
+    void transforms(const std::vector<double>& packed) override { transformBatches.push_back(packed); }
+};
+
+// Every fake together, and the platform record the application takes.
+struct FakePlatform {
+    FakeStorage storage;
+    FakeTimers timers;
+    FakeHost host;
+    FakeSystem system;
+    FakePage page;
+    FakeSceneSink scene;
+    platform::Platform platform{storage, timers, host, system, page, scene};
+};
+
+} // namespace cogsmith::testing_support

@@ -1,0 +1,65 @@
+// The stage's 2D view as a retained scene: one group per object, built once
+// from the train's geometry and afterwards only moved and turned frame by
+// frame; guides, centre marks, first-tooth markers, arc labels, construction
+// curves and Bézier nodes, chains and belts drawn with shared link and tooth
+// shapes, racks in their display windows, the line of action with its contact
+// points, dimensions, the grid and the bottom-line readouts. Colours and line
+// styles come from the page's style sheet through the node classes.
+#pragma once
+
+#include "document/document.h"
+#include "train/motion.h"
+#include "train/placement.h"
+#include "train/train_geometry.h"
+#include "views/scene_tree.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cogsmith {
+
+// What the stage shows: its view box in scene units (a scene point is
+// (x_world, −y_world)) and the canvas size in pixels.
+struct StageView {
+    double x = -50, y = -50, w = 100, h = 100;
+    double canvasWidth = 800, canvasHeight = 600;
+    // World millimetres per screen pixel: max(w / canvas width, h / canvas height).
+    double px() const;
+};
+
+struct SceneOptions {
+    bool construction = true; // build the construction groups
+    bool dimensions = true;   // draw the dimension overlay
+};
+
+class Scene2D {
+public:
+    Scene2D(SceneTree& tree, SceneOptions options = {});
+
+    // After every edit, selection change or settings change: creates, rebuilds,
+    // reorders and removes object groups and recomputes their state classes.
+    // Reads the settings and `selectedId` from the document.
+    void sync(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics);
+
+    // Every animation frame: transforms, rack bodies, link and tooth
+    // placements, overlays, dimensions, grid and readouts.
+    void frame(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
+               const DriveAngles& angles, const StageView& view, bool stopped);
+
+    // Removes everything the scene made.
+    void dispose();
+
+    // The group of an object; -1 when it has none.
+    int objectGroup(int id) const;
+
+private:
+    struct Impl;
+    SceneTree& tree_;
+    SceneOptions options_;
+    std::shared_ptr<Impl> impl_;
+};
+
+} // namespace cogsmith

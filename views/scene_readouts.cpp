@@ -1,0 +1,146 @@
+#include "views/scene_readouts.h"
+
+#include "document/numbers.h"
+#include "document/tree.h"
+#include "document/units.h"
+#include "train/planetary.h"
+#include "views/scene_overlays.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace cogsmith {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Exactly two decimals.
+std::string twoDecimals(double v) {
+    std::string text = fixedNumber(v, 2);
+    size_t dot = text.find('.');
+    if (dot == std::string::npos) {
+        text += '.';
+        dot = text.size() - 1;
+    }
+    while (text.size() - dot - 1 < 2) text += '0';
+    return text;
+}
+
+// How far a form has turned since rest: an object that carries a lost-motion
+// phase has turned by drive 1's share of it.
+double turned(const std::optional<AngleForm>& form, const ObjectPlacement& s, const DriveAngles& angles) {
+    if (!form) return 0;
+    if (s.phase) return (form->k.empty() ? 0 : form->k[0]) * *s.phase;
+    return evaluateForm(*form, angles) - form->c;
+}
+
+std::string turns(const std::optional<AngleForm>& form, const ObjectPlacement& s, const DriveAngles& angles) {
+    return twoDecimals(turned(form, s, angles) / (2 * kPi)) + " rev";
+}
+
+const std::optional<AngleForm>& memberForm(const ObjectPlacement& s, const std::string& member) {
+    if (member == "sun") return s.sun;
+    if (member == "ring") return s.ring;
+    return s.carrier;
+}
+
+} // namespace
+
+std::vector<std::string> hudLines(const Document& doc, const TrainGeometry& geometry,
+                                  const TrainKinematics& kinematics, const DriveAngles& angles) {
+    std::vector<std::string> lines;
+    std::optional<int> selected;
+    if (doc.contains("selectedId") && doc["selectedId"].is_number_integer()) selected = doc["selectedId"].get<int>();
+    const Json* object = selected ? findObject(doc, *selected) : nullptr;
+    auto state = selected ? kinematics.states.find(*selected) : kinematics.states.end();
+    auto geo = selected ? geometry.objects.find(*selected) : geometry.objects.end();
+    if (!object || state == kinematics.states.end() || geo == geometry.objects.end()) {
+        const size_t drives = doc.contains("drives") && doc["drives"].is_array() ? doc["drives"].size() : 0;
+        for (size_t i = 0; i < drives; ++i) {
+            const double angle = i < angles.size() ? angles[i] : 0;
+            std::string line = "D";
+            line += std::to_string(i + 1);
+            line += ' ';
+            line += twoDecimals(angle / (2 * kPi));
+            line += " rev";
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    const Json settings = doc.contains("settings") && doc["settings"].is_object() ? doc["settings"] : Json::object();
+    UnitContext units;
+    units.quantity = Quantity::Length;
+    units.unitSystem = stringOr(settings, "unitSystem", "metric");
+
+    // One object as a line of its own.
+    auto describe = [&](int id) -> std::string {
+        auto s = kinematics.states.find(id);
+        auto g = geometry.objects.find(id);
+        if (s == kinematics.states.end() || g == geometry.objects.end()) return {};
+        std::string out = "#";
+        out += std::to_string(id);
+        out += ' ';
+        const PartGeometry& G = g->second;
+        if (G.kind == "gear" && G.gear) return out + std::to_string(G.gear->N) + "T " + turns(s->second.rot, s->second, angles);
+        if (G.kind == "internal" && G.ring) return out + std::to_string(G.ring->N) + "T " + turns(s->second.rot, s->second, angles);
+        if (G.kind == "rack" && s->second.travel)
+            return out + "rack travel " +
+                   formatQuantity(turned(s->second.travel, s->second, angles), Quantity::Length, units, 1);
+        if (G.kind == "planetary")
+            return out + s->second.outputMember + " " + turns(memberForm(s->second, s->second.outputMember), s->second, angles);
+        if (G.kind == "chain" || G.kind == "belt") return out + "B " + turns(s->second.B, s->second, angles);
+        return {};
+    };
+
+    const ObjectPlacement& s = state->second;
+    const PartGeometry& G = geo->second;
+    const int id = *selected;
+    if (G.kind == "gear" || G.kind == "internal" || G.kind == "rack") {
+        lines.push_back(describe(id));
+        std::vector<int> meshes;
+        if (stringOr(*object, "connection", "") == "mesh" && geometry.pairs.count(id)) {
+            if (const Json* parent = parentOf(doc, id)) lines.push_back(describe(integerOr(*parent, "id", -1)));
+            meshes.push_back(id);
+        }
+        for (int child : childrenOf(doc, id)) {
+            const Json* c = findObject(doc, child);
+            if (!c || stringOr(*c, "connection", "") != "mesh" || !geometry.pairs.count(child)) continue;
+            lines.push_back(describe(child));
+            meshes.push_back(child);
+        }
+        if (!meshes.empty()) {
+            const int n = meshOverlay(doc, geometry, kinematics, angles, meshes).contactCount;
+            lines.push_back(std::to_string(n) + " tooth pair" + (n == 1 ? "" : "s") + " in contact");
+        }
+    } else if (G.kind == "planetary") {
+        for (const char* member : {"sun", "carrier", "ring"})
+            lines.push_back(std::string(member) + " " + turns(memberForm(s, member), s, angles));
+        if (G.set) lines.push_back(std::to_string(countSetContacts(*G.set, s, angles, kinematics.dirs)) + " contacts");
+    } else if (G.kind == "chain" || G.kind == "belt") {
+        const bool flat = G.kind == "belt" && G.flat;
+        auto wheel = [&](const char* side, double N, const std::optional<AngleForm>& form) {
+            std::string line = side;
+            line += ' ';
+            if (!flat) line += fixedNumber(N, 0) + "T ";
+            lines.push_back(line + turns(form, s, angles));
+        };
+        wheel("A", G.NA, s.A);
+        wheel("B", G.NB, s.B);
+        if (!flat && G.count > 0 && G.path.uA > 0) {
+            // Rollers (belt teeth) sitting in a seat of either wheel.
+            const double start = (s.chainParam ? evaluateForm(*s.chainParam, angles) : 0) / G.path.uA;
+            int seated = 0;
+            for (int j = 0; j < G.count; ++j) {
+                double at = std::fmod(start + j, static_cast<double>(G.count));
+                if (at < 0) at += G.count;
+                const WrapPath& P = G.path;
+                if (at < P.WA || (at >= P.WA + P.L && at < P.WA + P.L + P.WB)) ++seated;
+            }
+            lines.push_back(std::to_string(seated) + " of " + std::to_string(G.count) +
+                            (G.kind == "chain" ? " rollers seated" : " belt teeth engaged"));
+        }
+    }
+    return lines;
+}
+
+} // namespace cogsmith

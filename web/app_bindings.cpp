@@ -1,0 +1,238 @@
+// The application in the page: the editor, driven by the page's script layer
+// (assets/platform.js), which also implements the platform for it. The page
+// hands a plain script object to the constructor; every call across goes
+// through that object, and the page calls back (timers fired, host answers)
+// through the methods bound below.
+//
+// Nothing may escape into the page as an exception (it would arrive as a bare
+// number): every bound method catches and writes the failure to the log.
+#include "app/editor.h"
+#include "app/platform.h"
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cogsmith {
+namespace {
+
+using emscripten::val;
+
+// The scene changes as the page applies them: one array per change,
+//   ["c", id, parent, before, tag, [[name, value], ...]]
+//   ["s", id, [[name, value], ...]]   (an empty value removes the attribute)
+//   ["r", id]
+//   ["m", id, before]
+// Text crosses once per batch instead of one call per node.
+std::string changesJson(const std::vector<SceneChange>& changes) {
+    Json out = Json::array();
+    for (const SceneChange& c : changes) {
+        Json attrs = Json::array();
+        for (const auto& [name, value] : c.attrs) attrs.push_back(Json::array({name, value}));
+        switch (c.op) {
+        case SceneChange::Op::Create: out.push_back(Json::array({"c", c.id, c.parent, c.before, c.tag, attrs})); break;
+        case SceneChange::Op::Set: out.push_back(Json::array({"s", c.id, attrs})); break;
+        case SceneChange::Op::Remove: out.push_back(Json::array({"r", c.id})); break;
+        case SceneChange::Op::Move: out.push_back(Json::array({"m", c.id, c.before})); break;
+        }
+    }
+    return writeJson(out);
+}
+
+// The platform as the page's script object provides it. The script side
+// never throws (each of its functions catches), so a call here either does
+// its work or quietly does nothing, as the interfaces promise.
+class PagePlatform final : public platform::Storage,
+                           public platform::Timers,
+                           public platform::Host,
+                           public platform::System,
+                           public platform::Page,
+                           public platform::SceneSink {
+public:
+    explicit PagePlatform(val js) : js_(std::move(js)) {}
+
+    // Storage
+    std::optional<std::string> read(const std::string& key) override {
+        val v = js_.call<val>("storageRead", key);
+        if (!v.isString()) return std::nullopt;
+        return v.as<std::string>();
+    }
+    bool write(const std::string& key, const std::string& value) override {
+        return js_.call<val>("storageWrite", key, value).as<bool>();
+    }
+
+    // Timers: the ids are ours, so a timer the page reports after it was
+    // cancelled finds nothing and does nothing.
+    double now() override { return js_.call<double>("now"); }
+    int start(double delayMs, std::function<void()> fire) override {
+        const int id = nextTimer_++;
+        timers_[id] = std::move(fire);
+        js_.call<void>("timerStart", delayMs, id);
+        return id;
+    }
+    void cancel(int id) override {
+        if (timers_.erase(id)) js_.call<void>("timerCancel", id);
+    }
+    void timerFired(int id) {
+        auto it = timers_.find(id);
+        if (it == timers_.end()) return;
+        std::function<void()> fire = std::move(it->second);
+        timers_.erase(it);
+        fire();
+    }
+
+    // Host: requests are numbered; the page answers each once.
+    bool present() const override { return js_.call<bool>("hostPresent"); }
+    void command(const std::string& name, const Json& args, Answer answer) override {
+        const int id = nextRequest_++;
+        requests_[id] = std::move(answer);
+        js_.call<void>("hostCommand", name, writeJson(args), id);
+    }
+    void hostAnswer(int id, const std::string& resultJson, const std::string& error) {
+        auto it = requests_.find(id);
+        if (it == requests_.end()) return;
+        Answer answer = std::move(it->second);
+        requests_.erase(it);
+        Json result = nullptr;
+        if (error.empty() && !resultJson.empty()) {
+            std::optional<Json> parsed = parseJson(resultJson);
+            if (parsed) result = std::move(*parsed);
+        }
+        answer(result, error);
+    }
+
+    // System
+    void copyText(const std::string& text) override { js_.call<void>("copyText", text); }
+    void openUrl(const std::string& url) override { js_.call<void>("openUrl", url); }
+    void log(const std::string& line) override { js_.call<void>("log", line); }
+
+    // Page
+    void setRootClass(const std::string& classes) override { js_.call<void>("setRootClass", classes); }
+    void setViewBox(double x, double y, double w, double h) override {
+        js_.call<void>("setViewBox", x, y, w, h);
+    }
+    void showMessage(const std::string& title, const std::string& text) override {
+        js_.call<void>("showMessage", title, text);
+    }
+    void saveFile(const std::string& name, const std::string& mime, const std::vector<std::uint8_t>& data) override {
+        // The view lives only for this call: the page copies the bytes at once.
+        js_.call<void>("saveFile", name, mime, val(emscripten::typed_memory_view(data.size(), data.data())));
+    }
+
+    // Scene sink
+    void apply(const std::vector<SceneChange>& changes) override {
+        if (!changes.empty()) js_.call<void>("sceneApply", changesJson(changes));
+    }
+    void transforms(const std::vector<double>& packed) override {
+        if (!packed.empty())
+            js_.call<void>("sceneTransforms", val(emscripten::typed_memory_view(packed.size(), packed.data())));
+    }
+
+private:
+    val js_;
+    int nextTimer_ = 1;
+    std::map<int, std::function<void()>> timers_;
+    int nextRequest_ = 1;
+    std::map<int, Answer> requests_;
+};
+
+// The editor with its platform, as the page sees it.
+class App {
+public:
+    explicit App(val js)
+        : page_(std::make_unique<PagePlatform>(std::move(js))),
+          platform_{*page_, *page_, *page_, *page_, *page_, *page_} {
+        guard("create", [&] { editor_ = std::make_unique<Editor>(platform_); });
+    }
+
+    void start() {
+        guard("start", [&] { editor_->start(); });
+    }
+    bool ready() const { return editor_ && editor_->ready(); }
+    void frame(double nowMs) {
+        guard("frame", [&] { editor_->frame(nowMs); });
+    }
+    void setCanvasSize(double width, double height) {
+        guard("resize", [&] { editor_->setCanvasSize(width, height); });
+    }
+    bool keyDown(const std::string& key, bool ctrl, bool meta, bool alt, bool shift, const std::string& focus,
+                 bool modalOpen) {
+        bool handled = false;
+        guard("key", [&] {
+            KeyPress press{key, ctrl, meta, alt, shift, focus, modalOpen};
+            handled = editor_->handleKey(press);
+        });
+        return handled;
+    }
+    bool runCommand(const std::string& id) {
+        bool done = false;
+        guard("command " + id, [&] { done = editor_->runCommand(id); });
+        return done;
+    }
+    void pageHidden() {
+        guard("page hidden", [&] { editor_->pageHidden(); });
+    }
+    void timerFired(int id) {
+        guard("timer", [&] { page_->timerFired(id); });
+    }
+    void hostAnswer(int id, const std::string& resultJson, const std::string& error) {
+        guard("host answer", [&] { page_->hostAnswer(id, resultJson, error); });
+    }
+    std::string rootClass() const {
+        std::string out;
+        guard("root class", [&] { out = editor_->rootClass(); });
+        return out;
+    }
+    // The current document as compact JSON (the page's test handle and the
+    // console use it).
+    std::string documentJson() const {
+        std::string out;
+        guard("document", [&] { out = writeJson(editor_->doc()); });
+        return out;
+    }
+
+private:
+    // Runs one entry point; a failure becomes a log line instead of a throw.
+    template <typename F>
+    void guard(const std::string& what, F&& body) const {
+        try {
+            if (!editor_ && what != "create") return;
+            body();
+        } catch (const std::exception& e) {
+            page_->log("cogsmith: " + what + " failed: " + e.what());
+        } catch (...) {
+            page_->log("cogsmith: " + what + " failed");
+        }
+    }
+
+    std::unique_ptr<PagePlatform> page_;
+    platform::Platform platform_;
+    std::unique_ptr<Editor> editor_;
+};
+
+} // namespace
+} // namespace cogsmith
+
+EMSCRIPTEN_BINDINGS(cogsmith_app) {
+    using cogsmith::App;
+    emscripten::class_<App>("App")
+        .constructor<emscripten::val>()
+        .function("start", &App::start)
+        .function("ready", &App::ready)
+        .function("frame", &App::frame)
+        .function("setCanvasSize", &App::setCanvasSize)
+        .function("keyDown", &App::keyDown)
+        .function("runCommand", &App::runCommand)
+        .function("pageHidden", &App::pageHidden)
+        .function("timerFired", &App::timerFired)
+        .function("hostAnswer", &App::hostAnswer)
+        .function("rootClass", &App::rootClass)
+        .function("documentJson", &App::documentJson);
+}
