@@ -53,9 +53,10 @@ run: deps build
 	@$(CLI) new > $(BUILD)/default.cs
 	@$(CLI) gear --document $(BUILD)/default.cs --object 1
 
-bench: deps build
+bench: deps build web
 	@$(BUILD)/bench/cogsmith_bench
 	@node bench/wasm_bench.mjs $(WASM_BUILD)/web/cogsmith_core.js
+	@node bench/browser_bench.mjs $(WEB_OUT)
 
 clean:
 	rm -rf $(BUILD) $(WASM_BUILD)

@@ -147,6 +147,7 @@ void Editor::replaceDocument(Document document, bool resetHistory, bool fit) {
     clock_.runTimes.clear();
     clock_.backForthOn.clear();
     clock_.throwing = false;
+    hand_ = HandState{};
     refresh();
     if (fit) zoomToFitAll();
 }
@@ -244,8 +245,15 @@ void Editor::syncScene() {
 
 void Editor::frame(double nowMs) {
     if (!ready_) return; // nothing is placed before the start sequence
+    // The hand moves with the clock's own frame interval.
+    double dt = clock_.lastTime ? (nowMs - *clock_.lastTime) / 1000 : 0;
+    if (!std::isfinite(dt) || dt < 0) dt = 0;
+    dt = std::min(dt, 0.1);
     frameStep(clock_, motion_, nowMs);
-    scene_.frame(doc_, geo_, motion_.kinematics, motion_.angles, stage_, clock_.stopped);
+    handStep(hand_, clock_, motion_, dt);
+    stage_.step(nowMs);
+    syncView();
+    scene_.frame(doc_, geo_, motion_.kinematics, motion_.angles, stage(), clock_.stopped);
     auto changes = tree_.takeChanges();
     if (!changes.empty()) platform_.scene.apply(changes);
     auto packed = tree_.takeTransforms();
@@ -259,46 +267,79 @@ void Editor::freeze() { cogsmith::freeze(clock_); }
 void Editor::resetAnimation() { cogsmith::resetAnimation(clock_, motion_); }
 
 void Editor::setCanvasSize(double width, double height) {
-    if (!(width > 0) || !(height > 0)) return;
-    stage_.canvasWidth = width;
-    stage_.canvasHeight = height;
+    stage_.setCanvas(width, height);
 }
 
-void Editor::zoomToFitAll() {
-    double minX = std::numeric_limits<double>::infinity(), minY = minX;
-    double maxX = -minX, maxY = -minX;
-    const auto parts = collectExportParts(doc_, geo_, motion_.kinematics, PartSelection::all(), motion_.angles);
-    for (const ExportPart& part : parts)
-        for (const Loop& loop : part.world)
-            for (const CubicSegment& s : loop)
-                // A few points on each segment: the control polygon of an arc
-                // stands out beyond the curve and would widen the frame.
-                for (double t : {0.0, 0.25, 0.5, 0.75}) {
-                    const Point p = evalCubic(s, t);
-                    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-                    minX = std::min(minX, p.x);
-                    maxX = std::max(maxX, p.x);
-                    minY = std::min(minY, p.y);
-                    maxY = std::max(maxY, p.y);
-                }
-    double cx = 0, cy = 0, w = 100, h = 100;
-    if (minX <= maxX && minY <= maxY) {
-        cx = (minX + maxX) / 2;
-        cy = -(minY + maxY) / 2; // scene y runs down
-        w = std::max(maxX - minX, 1e-3) * 1.2;
-        h = std::max(maxY - minY, 1e-3) * 1.2;
-    }
-    const double aspect = stage_.canvasWidth > 0 && stage_.canvasHeight > 0
-                              ? stage_.canvasWidth / stage_.canvasHeight
-                              : 1.0;
-    if (w / h < aspect) w = h * aspect;
-    else h = w / aspect;
-    stage_.x = cx - w / 2;
-    stage_.y = cy - h / 2;
-    stage_.w = w;
-    stage_.h = h;
-    platform_.page.setViewBox(stage_.x, stage_.y, stage_.w, stage_.h);
+StageView Editor::stage() const {
+    const ViewBox& v = stage_.view();
+    const double W = stage_.canvasWidth() > 0 ? stage_.canvasWidth() : 1;
+    const double H = stage_.canvasHeight() > 0 ? stage_.canvasHeight() : 1;
+    return StageView{v.x, v.y, v.w, v.h, W, H};
 }
+
+void Editor::syncView() {
+    const ViewBox& v = stage_.view();
+    if (shownView_ && shownView_->x == v.x && shownView_->y == v.y && shownView_->w == v.w && shownView_->h == v.h)
+        return;
+    shownView_ = v;
+    platform_.page.setViewBox(v.x, v.y, v.w, v.h);
+}
+
+void Editor::zoomToFitAll() { zoom("all", false); }
+
+void Editor::zoom(const std::string& mode, bool animate) {
+    if (stage_.locked()) return;
+    const double now = platform_.timers.now();
+    if (mode == "100") {
+        // One millimetre shows as one millimetre on a 96-pixel-per-inch screen.
+        stage_.setScale(25.4 / 96, animate, now);
+    } else {
+        auto bounds = fitBounds(doc_, geo_, motion_.kinematics, mode);
+        if (!bounds) return; // nothing with a size to fit
+        stage_.setView(*bounds, animate, now);
+    }
+    syncView();
+}
+
+void Editor::wheel(double deltaY, bool ctrl, double x, double y) {
+    stage_.wheel(deltaY, ctrl, x, y);
+    syncView();
+}
+
+void Editor::pointerDown(int button, double x, double y, std::optional<int> objectId, const std::string& member) {
+    if (stage_.pressed()) return; // a second button while dragging changes nothing
+    const double now = platform_.timers.now();
+    bool turning = false;
+    if (button == 0 && objectId && !member.empty())
+        turning = startTurn(hand_, clock_, motion_, *objectId, member, stage_.clientToWorld(x, y), now);
+    stage_.press(button, x, y, turning);
+    pressedId_ = stage_.pressed() ? objectId : std::nullopt;
+}
+
+void Editor::pointerMove(double x, double y) {
+    const Stage::Move move = stage_.move(x, y);
+    if (move.turnPoint) moveTurn(hand_, *move.turnPoint, platform_.timers.now());
+}
+
+void Editor::pointerUp() {
+    if (!stage_.pressed()) return;
+    const std::optional<int> pressed = pressedId_;
+    pressedId_.reset();
+    const Stage::Release release = stage_.release();
+    if (release.endTurn) endTurn(hand_, clock_, motion_, platform_.timers.now());
+    if (!release.click) return;
+    // Clicking the selected object lets it go; empty stage deselects too.
+    if (!pressed || selectedObject(doc_) == pressed) select(std::nullopt);
+    else select(pressed);
+}
+
+void Editor::pointerCancel() {
+    if (!stage_.pressed()) return;
+    pressedId_.reset();
+    if (stage_.release().endTurn) endTurn(hand_, clock_, motion_, platform_.timers.now());
+}
+
+void Editor::doubleClick() { zoom("all", true); }
 
 void Editor::pageHidden() {
     if (storeTimer_) {
@@ -370,7 +411,10 @@ bool Editor::runCommand(const std::string& id) {
     else if (id == "export_obj_selected") exportAs("obj", "selected");
     else if (id == "view_2d") {
         // The stage only has the 2D view so far.
-    } else if (id == "zoom_all") zoomToFitAll();
+    } else if (id == "zoom_all") zoom("all", true);
+    else if (id == "zoom_selection") zoom("selection", true);
+    else if (id == "zoom_connection") zoom("connection", true);
+    else if (id == "zoom_100") zoom("100", true);
     else if (id == "theme_light" || id == "theme_blueprint" || id == "theme_dark") editSettings("theme", id.substr(6));
     else if (id == "units_metric" || id == "units_imperial") editSettings("unitSystem", id.substr(6));
     else if (id == "website") platform_.system.openUrl("https://cogsmith.app/");
@@ -405,15 +449,19 @@ bool Editor::handleKey(const KeyPress& key) {
         togglePlay();
         return true;
     }
-    if (k == "f" || k == "F") {
-        zoomToFitAll();
-        return true;
-    }
+    static constexpr std::pair<const char*, const char*> kZoomKeys[] = {
+        {"f", "all"}, {"F", "all"}, {"s", "selection"}, {"S", "selection"},
+        {"c", "connection"}, {"C", "connection"}, {"1", "100"}};
+    for (const auto& [name, mode] : kZoomKeys)
+        if (k == name) {
+            zoom(mode, true);
+            return true;
+        }
     if (k == "Escape") {
         select(std::nullopt);
         return true;
     }
-    return false; // the selection and connection zooms, 100 %, info and help come later
+    return false; // info and help come later
 }
 
 } // namespace cogsmith

@@ -14,6 +14,7 @@
 #include "train/placement.h"
 #include "train/train_geometry.h"
 #include "views/animation_clock.h"
+#include "views/navigation.h"
 #include "views/scene.h"
 #include "views/scene_tree.h"
 
@@ -75,7 +76,10 @@ public:
     const AnimationClock& clock() const { return clock_; }
     const UndoHistory& history() const { return history_; }
     const SceneTree& sceneTree() const { return tree_; }
-    const StageView& stage() const { return stage_; }
+    // The view as the scene draws it: the stage's view box and canvas size.
+    StageView stage() const;
+    const Stage& navigation() const { return stage_; }
+    const HandState& hand() const { return hand_; }
 
     using Change = std::function<void(Document&)>;
     void edit(const std::optional<std::string>& key, const Change& change);
@@ -99,9 +103,23 @@ public:
     void freeze();
     void resetAnimation();
 
-    // The stage: the canvas size in pixels, and fitting every object into it.
+    // The stage: the canvas size in pixels, and fitting every object into it
+    // at once (the start and a replaced document do that).
     void setCanvasSize(double width, double height);
     void zoomToFitAll();
+    // "all", "selection", "connection" or "100"; glides when animated.
+    void zoom(const std::string& mode, bool animate);
+
+    // Pointer and wheel input on the stage, positions in canvas pixels.
+    // `objectId` and `member` come from the nearest node under the pointer
+    // that carries them (a first-tooth marker carries both).
+    void wheel(double deltaY, bool ctrl, double x, double y);
+    void pointerDown(int button, double x, double y, std::optional<int> objectId, const std::string& member);
+    void pointerMove(double x, double y);
+    void pointerUp();
+    // A lost pointer (capture taken away): ends the drag without a click.
+    void pointerCancel();
+    void doubleClick();
 
     // The command table (menu ids); false and a log line for an unknown id.
     bool runCommand(const std::string& id);
@@ -119,6 +137,7 @@ private:
     void scheduleStore();
     void storeNow();
     void syncScene();
+    void syncView();
 
     platform::Platform& platform_;
     Document doc_;
@@ -131,7 +150,10 @@ private:
     TypeMemory bank_;
     SceneTree tree_;
     Scene2D scene_;
-    StageView stage_;
+    Stage stage_;
+    HandState hand_;
+    std::optional<int> pressedId_;
+    std::optional<ViewBox> shownView_; // the view box last handed to the page
     std::string lastRootClass_;
     std::vector<std::function<void()>> listeners_;
     std::optional<int> storeTimer_;

@@ -328,14 +328,82 @@ async function startApplication() {
     }
     if (app.keyDown(e.key, e.ctrlKey, e.metaKey, e.altKey, e.shiftKey, focusKind(), modalOpen)) e.preventDefault();
   });
+  // ---- the stage's pointer and wheel: forwarded in canvas pixels ----------
+  const local = (e) => {
+    const rect = svg.getBoundingClientRect();
+    return [e.clientX - rect.left, e.clientY - rect.top];
+  };
+  // The scene writes data-id on object groups and markers, data-member on markers.
+  const pickedId = (target) => {
+    const el = target instanceof Element ? target.closest('[data-id]') : null;
+    const id = el ? Number(el.getAttribute('data-id')) : 0;
+    return Number.isInteger(id) && id > 0 ? id : 0;
+  };
+  const pickedMember = (target) => {
+    const el = target instanceof Element ? target.closest('[data-member]') : null;
+    return el ? el.getAttribute('data-member') || '' : '';
+  };
+  let activePointer = null;
+  svg.addEventListener('pointerdown', (e) => {
+    if (activePointer !== null) return;
+    const [x, y] = local(e);
+    app.pointerDown(e.button, x, y, pickedId(e.target), pickedMember(e.target));
+    if (e.button === 0 || e.button === 1) {
+      activePointer = e.pointerId;
+      try {
+        svg.setPointerCapture(e.pointerId);
+      } catch {
+        // a pointer that is already gone: the release still arrives
+      }
+      svg.classList.add('pressed');
+      if (e.button === 1) e.preventDefault(); // no autoscroll
+    }
+  });
+  svg.addEventListener('pointermove', (e) => {
+    if (e.pointerId !== activePointer) return;
+    const [x, y] = local(e);
+    app.pointerMove(x, y);
+  });
+  const release = (cancelled) => (e) => {
+    if (e.pointerId !== activePointer) return;
+    activePointer = null;
+    svg.classList.remove('pressed');
+    if (cancelled) app.pointerCancel();
+    else app.pointerUp();
+  };
+  svg.addEventListener('pointerup', release(false));
+  svg.addEventListener('pointercancel', release(true));
+  svg.addEventListener('dblclick', (e) => {
+    e.preventDefault();
+    app.doubleClick();
+  });
+  // Not passive: the page itself must not scroll or zoom under the stage.
+  svg.addEventListener('wheel', (e) => {
+    e.preventDefault();
+    const unit = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? svg.getBoundingClientRect().height : 1;
+    const [x, y] = local(e);
+    app.wheel(e.deltaY * unit, e.ctrlKey, x, y);
+  }, { passive: false });
+
   const hidden = () => app.pageHidden();
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') hidden();
   });
   window.addEventListener('pagehide', hidden);
 
+  // What one display-refresh callback runs; the stage shows itself on the
+  // first frame after the start, never half built.
+  const runFrame = (now) => {
+    app.frame(now);
+    if (appRoot.classList.contains('loading') && app.ready()) appRoot.classList.remove('loading');
+  };
+
   // The handle a host (menu events) and the page's tests use.
   window.cogsmith = {
+    step: (now) => runFrame(now),
+    edit: (objectId, field, value) => app.editField(objectId, String(field), JSON.stringify(value ?? null)),
+    view: () => JSON.parse(app.viewJson()),
+    state: () => JSON.parse(app.stateJson()),
     run: (id) => app.runCommand(id),
     ready: () => app.ready(),
     rootClass: () => app.rootClass(),
@@ -349,11 +417,9 @@ async function startApplication() {
 
   app.start();
 
-  // The display refresh drives the clock; the stage shows itself on the
-  // first frame after the start, never half built.
+  // The display refresh drives the clock.
   const frame = (now) => {
-    app.frame(now);
-    if (appRoot.classList.contains('loading') && app.ready()) appRoot.classList.remove('loading');
+    runFrame(now);
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);

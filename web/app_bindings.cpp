@@ -171,6 +171,61 @@ public:
         });
         return handled;
     }
+    // Stage input in canvas pixels; an object id below 1 means none.
+    void wheel(double deltaY, bool ctrl, double x, double y) {
+        guard("wheel", [&] { editor_->wheel(deltaY, ctrl, x, y); });
+    }
+    void pointerDown(int button, double x, double y, int objectId, const std::string& member) {
+        guard("pointer", [&] {
+            editor_->pointerDown(button, x, y, objectId > 0 ? std::optional<int>(objectId) : std::nullopt, member);
+        });
+    }
+    void pointerMove(double x, double y) {
+        guard("pointer", [&] { editor_->pointerMove(x, y); });
+    }
+    void pointerUp() {
+        guard("pointer", [&] { editor_->pointerUp(); });
+    }
+    void pointerCancel() {
+        guard("pointer", [&] { editor_->pointerCancel(); });
+    }
+    void doubleClick() {
+        guard("double click", [&] { editor_->doubleClick(); });
+    }
+    // Sets one field of an object as an undoable edit; the value comes as JSON.
+    bool editField(int objectId, const std::string& field, const std::string& valueJson) {
+        bool done = false;
+        guard("edit", [&] {
+            std::optional<Json> value = parseJson(valueJson);
+            if (!value || !findObject(editor_->doc(), objectId)) return;
+            editor_->edit("f:" + std::to_string(objectId) + ":" + field, [&](Document& d) {
+                if (Json* object = findObject(d, objectId)) (*object)[field] = *value;
+            });
+            done = true;
+        });
+        return done;
+    }
+    // {x, y, w, h, px}: the view box in scene units and mm per pixel.
+    std::string viewJson() const {
+        std::string out;
+        guard("view", [&] {
+            const Stage& s = editor_->navigation();
+            const ViewBox& v = s.view();
+            out = writeJson(Json{{"x", v.x}, {"y", v.y}, {"w", v.w}, {"h", v.h}, {"px", s.px()}});
+        });
+        return out;
+    }
+    // {thetas, stopped, selectedId}
+    std::string stateJson() const {
+        std::string out;
+        guard("state", [&] {
+            const Document& d = editor_->doc();
+            out = writeJson(Json{{"thetas", editor_->thetas()},
+                                 {"stopped", editor_->clock().stopped},
+                                 {"selectedId", d.contains("selectedId") ? d["selectedId"] : Json()}});
+        });
+        return out;
+    }
     bool runCommand(const std::string& id) {
         bool done = false;
         guard("command " + id, [&] { done = editor_->runCommand(id); });
@@ -230,6 +285,15 @@ EMSCRIPTEN_BINDINGS(cogsmith_app) {
         .function("setCanvasSize", &App::setCanvasSize)
         .function("keyDown", &App::keyDown)
         .function("runCommand", &App::runCommand)
+        .function("wheel", &App::wheel)
+        .function("pointerDown", &App::pointerDown)
+        .function("pointerMove", &App::pointerMove)
+        .function("pointerUp", &App::pointerUp)
+        .function("pointerCancel", &App::pointerCancel)
+        .function("doubleClick", &App::doubleClick)
+        .function("editField", &App::editField)
+        .function("viewJson", &App::viewJson)
+        .function("stateJson", &App::stateJson)
         .function("pageHidden", &App::pageHidden)
         .function("timerFired", &App::timerFired)
         .function("hostAnswer", &App::hostAnswer)

@@ -146,15 +146,17 @@ TEST_F(CommandTest, ViewWebsiteAndZoom) {
     EXPECT_TRUE(editor.runCommand("view_2d"));
     EXPECT_TRUE(editor.runCommand("website"));
     EXPECT_EQ(fx.system.urls, std::vector<std::string>{"https://cogsmith.app/"});
+    editor.addChild("gear"); // the fit changes
     const size_t boxes = fx.page.viewBoxes.size();
     EXPECT_TRUE(editor.runCommand("zoom_all"));
+    editor.frame(fx.timers.time + 1000); // the glide has ended
     EXPECT_EQ(fx.page.viewBoxes.size(), boxes + 1);
 }
 
 TEST_F(CommandTest, IdsWithoutActionOnlyLog) {
     const std::string before = writeJson(editor.doc());
     for (const char* id : {"x", "open", "save", "save_as", "quit", "import_link", "share_link", "view_3d",
-                           "zoom_selection", "info", "help", "pro_new_view", "set_", "theme_neon"}) {
+                           "info", "help", "pro_new_view", "set_", "theme_neon"}) {
         SCOPED_TRACE(id);
         fx.system.logLines.clear();
         EXPECT_FALSE(editor.runCommand(id));
@@ -171,18 +173,18 @@ TEST_F(CommandTest, EveryIdReachesTheMenuStateHook) {
     EXPECT_EQ(notified, 2);
 }
 
-TEST_F(CommandTest, FitKeepsEveryPartInsideTheCanvasAspect) {
+TEST_F(CommandTest, FitKeepsEveryPartInsideTheCanvas) {
     editor.addChild("gear");
     editor.setCanvasSize(1000, 500);
     editor.zoomToFitAll();
     const auto& box = fx.page.viewBoxes.back();
-    EXPECT_NEAR(box.w / box.h, 2.0, 1e-9);
     // Root (15 teeth, module 2) at the origin: its tip circle of radius 17 lies
-    // inside with room to spare, in scene coordinates (y down).
-    EXPECT_LT(box.x, -17 * 1.1);
-    EXPECT_LT(box.y, -17 * 1.1);
-    EXPECT_GT(box.y + box.h, 17 * 1.1);
-    EXPECT_GT(box.x + box.w, 17 * 1.1);
+    // inside with the margin, in scene coordinates (y down).
+    EXPECT_NEAR(box.y, -17 * 1.12, 1e-9);
+    EXPECT_LT(box.x, -17 * 1.12 + 1e-9);
+    EXPECT_GT(box.x + box.w, 17 * 1.12);
+    const WorldRect seen = editor.navigation().visibleWorld();
+    EXPECT_NEAR((seen.x1 - seen.x0) / (seen.y1 - seen.y0), 2.0, 1e-9);
 }
 
 // ---- Keyboard ----
@@ -212,6 +214,8 @@ TEST_P(Keyboard, ActsOnlyWhereItShould) {
     EXPECT_EQ(editor.clock().target != target, e == Effect::ClockToggled);
     EXPECT_EQ(findObject(editor.doc(), 2) == nullptr, e == Effect::Removed);
     EXPECT_EQ(editor.doc()["selectedId"] != 2, e == Effect::Removed || e == Effect::Deselected);
+    // The zooms glide: the view box reaches the page on the frames after the key.
+    editor.frame(fx.timers.time + 1000);
     EXPECT_EQ(fx.page.viewBoxes.size() != boxes, e == Effect::Fitted);
 }
 
@@ -239,7 +243,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"LowerF", key("f"), true, Effect::Fitted},
                       KeyCase{"UpperF", key("F"), true, Effect::Fitted},
                       KeyCase{"Escape", key("Escape"), true, Effect::Deselected},
-                      KeyCase{"ZoomNotBuiltYet", key("s"), false, Effect::None},
+                      KeyCase{"ZoomSelection", key("s"), true, Effect::Fitted},
+                      KeyCase{"ZoomConnection", key("C"), true, Effect::Fitted},
+                      KeyCase{"Zoom100", key("1"), true, Effect::Fitted},
+                      KeyCase{"ZoomInText", key("1", "text"), false, Effect::None},
                       KeyCase{"OtherKey", key("q"), false, Effect::None}),
     [](const auto& info) { return std::string(info.param.name); });
 
