@@ -7,79 +7,24 @@
 // browser (default /usr/bin/chromium); COGSMITH_SCREENSHOTS: where the theme
 // screenshots go (default: screenshots/ beside the web folder). A missing
 // browser or build fails the run: it never passes by skipping.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { serveFolder } from '../../scripts/serve.mjs';
+import { frames, openApp, useBrowser, waitShown, webDir } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, '..', '..');
-const webDir = process.env.COGSMITH_WEB_DIR || path.join(repo, 'build', 'web');
-const browserPath = process.env.COGSMITH_CHROMIUM || '/usr/bin/chromium';
 const shotDir = process.env.COGSMITH_SCREENSHOTS || path.join(path.dirname(webDir), 'screenshots');
 const mixedTrain = readFileSync(path.join(here, 'mixed-train.cs'), 'utf8');
-
-const BROWSER_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--no-first-run', '--enable-unsafe-swiftshader'];
 
 // Stage backgrounds (--screen) of the three themes, as computed colours.
 const SCREEN = { light: 'rgb(248, 248, 248)', blueprint: 'rgb(0, 113, 184)', dark: 'rgb(28, 28, 28)' };
 
-let server;
-let baseUrl;
-let browser;
-
-before(async () => {
-  assert.ok(existsSync(browserPath), `no browser at ${browserPath} (scripts/install-deps installs chromium)`);
-  for (const file of ['index.html', 'app.css', 'platform.js', 'cogsmith_app.js', 'cogsmith_app.wasm']) {
-    assert.ok(existsSync(path.join(webDir, file)), `${file} missing in ${webDir} (make web builds it)`);
-  }
-  ({ server, url: baseUrl } = await serveFolder(webDir, 0));
-  browser = await chromium.launch({ executablePath: browserPath, args: BROWSER_ARGS });
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
-
-// A fresh profile (so fresh local storage) with the page loaded and shown.
-// `stored` is written into local storage before the page's scripts run.
-async function openApp(stored = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  if (Object.keys(stored).length) {
-    await context.addInitScript((entries) => {
-      if (sessionStorage.getItem('seeded')) return; // only before the first load
-      sessionStorage.setItem('seeded', '1');
-      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
-    }, stored);
-  }
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(m.text());
-  });
-  await page.goto(baseUrl);
-  await waitShown(page);
-  return { context, page, errors };
-}
-
-async function waitShown(page) {
-  await page.waitForFunction(() => window.cogsmith && window.cogsmith.ready()
-    && !document.getElementById('app').classList.contains('loading'), null, { timeout: 15000 });
-}
+useBrowser();
 
 const spinOf = (page, id) => page.evaluate(
   (i) => document.querySelector(`.obj[data-id="${i}"] .spin`)?.getAttribute('transform') ?? null, id);
-
-const frames = (page, n) => page.evaluate((count) => new Promise((resolve) => {
-  const step = (k) => (k ? requestAnimationFrame(() => step(k - 1)) : resolve());
-  step(count);
-}), n);
 
 test('the default document draws one object group with its body and guides, in blueprint', async () => {
   const { context, page, errors } = await openApp();

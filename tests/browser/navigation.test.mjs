@@ -3,61 +3,14 @@
 // The rules themselves are tested natively; these prove the forwarding.
 //
 // Same environment as app.test.mjs: COGSMITH_WEB_DIR, COGSMITH_CHROMIUM.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { serveFolder } from '../../scripts/serve.mjs';
-
-const here = path.dirname(fileURLToPath(import.meta.url));
-const repo = path.resolve(here, '..', '..');
-const webDir = process.env.COGSMITH_WEB_DIR || path.join(repo, 'build', 'web');
-const browserPath = process.env.COGSMITH_CHROMIUM || '/usr/bin/chromium';
-
-const BROWSER_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--no-first-run', '--enable-unsafe-swiftshader'];
+import { frames, openApp, useBrowser } from './support.mjs';
 
 // The default gear's tip circle (radius 17) fitted with the 1.12 margin.
 const FIT_SIDE = 34 * 1.12;
 
-let server;
-let baseUrl;
-let browser;
-
-before(async () => {
-  assert.ok(existsSync(browserPath), `no browser at ${browserPath} (scripts/install-deps installs chromium)`);
-  for (const file of ['index.html', 'app.css', 'platform.js', 'cogsmith_app.js', 'cogsmith_app.wasm']) {
-    assert.ok(existsSync(path.join(webDir, file)), `${file} missing in ${webDir} (make web builds it)`);
-  }
-  ({ server, url: baseUrl } = await serveFolder(webDir, 0));
-  browser = await chromium.launch({ executablePath: browserPath, args: BROWSER_ARGS });
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
-
-async function openApp() {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(m.text());
-  });
-  await page.goto(baseUrl);
-  await page.waitForFunction(() => window.cogsmith && window.cogsmith.ready()
-    && !document.getElementById('app').classList.contains('loading'), null, { timeout: 15000 });
-  return { context, page, errors };
-}
-
-const frames = (page, n) => page.evaluate((count) => new Promise((resolve) => {
-  const step = (k) => (k ? requestAnimationFrame(() => step(k - 1)) : resolve());
-  step(count);
-}), n);
+useBrowser();
 
 // The svg's view box, its canvas rectangle in the page, and mm per pixel.
 const stageOf = (page) => page.evaluate(() => {
