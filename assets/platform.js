@@ -6,8 +6,8 @@
 // Bundled into one classic script that the page loads in its <head>, so the
 // root's theme classes are in place before the first paint.
 
-const SVG_NS = 'http://www.w3.org/2000/svg';
-const XLINK_NS = 'http://www.w3.org/1999/xlink';
+import { SceneView } from './scene_view.js';
+
 const VIEWCLASS_KEY = 'cs3.viewclass';
 const DEFAULT_VIEWCLASS = 'blueprint';
 
@@ -51,98 +51,6 @@ function setRootClass(classes) {
 // shows in the wrong theme. The markup's own class is the default.
 ownedClasses = [...root.classList];
 setRootClass(storageRead(VIEWCLASS_KEY) ?? DEFAULT_VIEWCLASS);
-
-// ---- the scene: nodes keyed by the editor's ids ------------------------------
-
-class SceneView {
-  constructor(svg, rootGroup) {
-    this.svg = svg;
-    this.nodes = new Map([[0, rootGroup]]);
-    this.viewBox = null;
-    this.canvas = { width: 0, height: 0 };
-  }
-
-  setAttr(el, name, value) {
-    if (name.startsWith('xlink:')) {
-      if (value === '') el.removeAttributeNS(XLINK_NS, name.slice(6));
-      else el.setAttributeNS(XLINK_NS, name, value);
-    } else if (value === '') {
-      el.removeAttribute(name);
-    } else {
-      el.setAttribute(name, value);
-    }
-  }
-
-  forget(el) {
-    if (el.csId !== undefined) this.nodes.delete(el.csId);
-    for (const child of el.querySelectorAll('*')) {
-      if (child.csId !== undefined) this.nodes.delete(child.csId);
-    }
-  }
-
-  // [["c", id, parent, before, tag, attrs], ["s", id, attrs], ["r", id], ["m", id, before]]
-  apply(changes) {
-    for (const change of changes) {
-      const [op, id] = change;
-      if (op === 'c') {
-        const [, , parentId, beforeId, tag, attrs] = change;
-        const parent = this.nodes.get(parentId);
-        if (!parent) continue;
-        const el = document.createElementNS(SVG_NS, tag);
-        el.csId = id;
-        for (const [name, value] of attrs) this.setAttr(el, name, value);
-        const before = beforeId >= 0 ? this.nodes.get(beforeId) : null;
-        parent.insertBefore(el, before && before.parentNode === parent ? before : null);
-        this.nodes.set(id, el);
-      } else if (op === 's') {
-        const el = this.nodes.get(id);
-        if (!el) continue;
-        for (const [name, value] of change[2]) this.setAttr(el, name, value);
-      } else if (op === 'r') {
-        const el = this.nodes.get(id);
-        if (!el) continue;
-        this.forget(el);
-        el.remove();
-      } else if (op === 'm') {
-        const el = this.nodes.get(id);
-        if (!el || !el.parentNode) continue;
-        const before = change[2] >= 0 ? this.nodes.get(change[2]) : null;
-        el.parentNode.insertBefore(el, before && before.parentNode === el.parentNode ? before : null);
-      }
-    }
-  }
-
-  // [id, a, b, c, d, e, f] per node.
-  transforms(packed) {
-    for (let i = 0; i + 6 < packed.length; i += 7) {
-      const el = this.nodes.get(packed[i]);
-      if (!el) continue;
-      el.setAttribute('transform',
-        `matrix(${packed[i + 1]} ${packed[i + 2]} ${packed[i + 3]} ${packed[i + 4]} ${packed[i + 5]} ${packed[i + 6]})`);
-    }
-  }
-
-  setViewBox(x, y, w, h) {
-    this.viewBox = { x, y, w, h };
-    this.svg.setAttribute('viewBox', `${x} ${y} ${w} ${h}`);
-    this.updatePixel();
-  }
-
-  setCanvas(width, height) {
-    this.canvas = { width, height };
-    this.updatePixel();
-  }
-
-  // One screen pixel in scene units: the style sheet draws every line width
-  // and dash as a multiple of it, so lines keep their thickness at every zoom.
-  updatePixel() {
-    const vb = this.viewBox;
-    const { width, height } = this.canvas;
-    if (!vb || width <= 0 || height <= 0) return;
-    const px = Math.max(vb.w / width, vb.h / height);
-    if (Number.isFinite(px) && px > 0) this.svg.style.setProperty('--px', String(px));
-  }
-}
 
 // ---- message boxes: a dimmed layer with a box, one at a time -------------
 
