@@ -35,7 +35,7 @@ ESBUILD  := node_modules/.bin/esbuild
 
 web: wasm
 	@mkdir -p $(WEB_OUT)
-	@cp assets/index.html assets/app.css $(WEB_OUT)/
+	@cp assets/index.html assets/app.css assets/help.html assets/help.css assets/icon.svg $(WEB_OUT)/
 	@$(ESBUILD) assets/platform.js --bundle --format=iife --target=es2020 --log-level=error --outfile=$(WEB_OUT)/platform.js
 	@cp $(WASM_BUILD)/web/cogsmith_app.js $(WASM_BUILD)/web/cogsmith_app.wasm $(WEB_OUT)/
 
