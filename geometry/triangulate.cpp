@@ -484,6 +484,16 @@ private:
 
 } // namespace
 
+double ringArea(const std::vector<Point>& ring) {
+    double a = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const Point& u = ring[i];
+        const Point& v = ring[(i + 1) % ring.size()];
+        a += u.x * v.y - v.x * u.y;
+    }
+    return a / 2;
+}
+
 std::vector<std::array<int, 3>> triangulateFace(const std::vector<Point>& outer,
                                                 const std::vector<std::vector<Point>>& holes) {
     return Triangulator().run(outer, holes);

@@ -14,6 +14,10 @@
 
 namespace cogsmith {
 
+// The signed area of an open ring of points: positive when it runs
+// counter-clockwise. The builders use it to orient rings before triangulating.
+double ringArea(const std::vector<Point>& ring);
+
 // `outer` counter-clockwise, each hole clockwise (the caller orients them);
 // rings are open (the last point is not a copy of the first). Vertex indices
 // number the outer ring's points first, then each hole's in order. Every

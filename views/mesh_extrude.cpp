@@ -30,16 +30,6 @@ const double kFeatureCos = std::cos(20 * std::numbers::pi / 180);
 
 using Polygon = std::vector<Point>;
 
-double signedArea(const Polygon& p) {
-    double a = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        const Point& u = p[i];
-        const Point& v = p[(i + 1) % p.size()];
-        a += u.x * v.y - v.x * u.y;
-    }
-    return a / 2;
-}
-
 bool contains(const Polygon& poly, Point q) {
     bool inside = false;
     for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
@@ -143,7 +133,7 @@ public:
             }
         }
         for (Shape& s : shapes_) {
-            double a = signedArea(s.pts);
+            double a = ringArea(s.pts);
             if (s.outer() ? a < 0 : a > 0) std::reverse(s.pts.begin(), s.pts.end());
         }
         if (form_ == "double" && rack_ && grooveY) {
@@ -184,7 +174,7 @@ private:
         s.pts = flattenPath(loop, tol_);
         if (s.pts.size() < 3) return;
         s.teeth = teeth;
-        s.area = std::abs(signedArea(s.pts));
+        s.area = std::abs(ringArea(s.pts));
         shapes_.push_back(std::move(s));
     }
 

@@ -16,16 +16,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double signedArea(const std::vector<Point>& pts) {
-    double a = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const Point& p = pts[i];
-        const Point& q = pts[(i + 1) % pts.size()];
-        a += p.x * q.y - q.x * p.y;
-    }
-    return a / 2;
-}
-
 std::vector<int> addRing(MeshData& m, const std::vector<Point>& pts, double z) {
     std::vector<int> ids;
     for (const Point& p : pts) {
@@ -76,7 +66,7 @@ MeshData buildLink(std::string_view kind, const ChainSize& chain, double tol) {
 
     MeshData m;
     std::vector<Point> plate = flattenPath(linkPlateOutline(p, style.depth, style.waist), tolP);
-    if (signedArea(plate) < 0) std::reverse(plate.begin(), plate.end());
+    if (ringArea(plate) < 0) std::reverse(plate.begin(), plate.end());
 
     // Outer plates sit outside the inner plates they hold together.
     const double plateIn = outer ? half + s : half;

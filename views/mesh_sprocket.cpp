@@ -15,21 +15,11 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double signedArea(const std::vector<Point>& pts) {
-    double a = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const Point& p = pts[i];
-        const Point& q = pts[(i + 1) % pts.size()];
-        a += p.x * q.y - q.x * p.y;
-    }
-    return a / 2;
-}
-
 // Flattened and turned the requested way; fewer than 3 points gives nothing.
 std::vector<Point> flatRing(const Loop& loop, double tol, bool ccw) {
     std::vector<Point> pts = flattenPath(loop, tol);
     if (pts.size() < 3) return {};
-    if ((signedArea(pts) > 0) != ccw) std::reverse(pts.begin(), pts.end());
+    if ((ringArea(pts) > 0) != ccw) std::reverse(pts.begin(), pts.end());
     return pts;
 }
 

@@ -11,14 +11,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-struct Train : testing_support::TrainDocument {
-    GeometryCache cache;
-    TrainGeometry geometry;
-    TrainKinematics kin;
-    void place() {
-        geometry = buildTrainGeometry(doc, cache);
-        kin = placeTrain(doc, geometry);
-    }
+struct Train : testing_support::PlacedTrain {
     ExportFileResult run(std::optional<int> selected, const char* format, const char* scope,
                          const DriveAngles& angles = {}) {
         return exportFile(doc, geometry, kin, angles, selected, format, scope);

@@ -13,14 +13,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-struct Train : testing_support::TrainDocument {
-    GeometryCache cache;
-    TrainGeometry geometry;
-    TrainKinematics kin;
-    void place() {
-        geometry = buildTrainGeometry(doc, cache);
-        kin = placeTrain(doc, geometry);
-    }
+struct Train : testing_support::PlacedTrain {
     std::vector<ExportPart> collect(const PartSelection& which = PartSelection::all(), const DriveAngles& angles = {},
                                     CollectFlags flags = {}) {
         return collectExportParts(doc, geometry, kin, which, angles, flags);

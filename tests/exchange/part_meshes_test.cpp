@@ -24,13 +24,9 @@ using test::meshVolume;
 constexpr double kPi = std::numbers::pi;
 constexpr double kTol = 0.005; // the export's mesh tolerance
 
-struct Train : testing_support::TrainDocument {
-    GeometryCache cache;
-    TrainGeometry geometry;
-    TrainKinematics kin;
+struct Train : testing_support::PlacedTrain {
     std::vector<ExportPart> parts(CollectFlags flags = {}) {
-        geometry = buildTrainGeometry(doc, cache);
-        kin = placeTrain(doc, geometry);
+        place();
         return collectExportParts(doc, geometry, kin, PartSelection::all(), {}, flags);
     }
 };

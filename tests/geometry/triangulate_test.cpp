@@ -17,16 +17,6 @@ namespace {
 
 using Ring = std::vector<Point>;
 
-double ringArea(const Ring& r) {
-    double a = 0;
-    for (size_t i = 0; i < r.size(); ++i) {
-        const Point& p = r[i];
-        const Point& q = r[(i + 1) % r.size()];
-        a += p.x * q.y - q.x * p.y;
-    }
-    return a / 2;
-}
-
 Ring reversed(Ring r) { return Ring(r.rbegin(), r.rend()); }
 
 // A rectangle, counter-clockwise, with `extra` evenly spaced points on every side.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "document/document.h"
+#include "train/placement.h"
+#include "train/train_geometry.h"
 
 #include <string>
 
@@ -21,6 +23,17 @@ struct TrainDocument {
         doc["objects"][std::to_string(id)] = o;
         doc["nextId"] = id + 1;
         return doc["objects"][std::to_string(id)];
+    }
+};
+
+// The same document built and placed at rest, as the exporters take it.
+struct PlacedTrain : TrainDocument {
+    GeometryCache cache;
+    TrainGeometry geometry;
+    TrainKinematics kin;
+    void place() {
+        geometry = buildTrainGeometry(doc, cache);
+        kin = placeTrain(doc, geometry);
     }
 };
 
