@@ -14,6 +14,8 @@ export class SceneView {
   }
 
   setAttr(el, name, value) {
+    // A transform written as text replaces the list the frames update in place.
+    if (name === 'transform') el.csTransform = undefined;
     if (name.startsWith('xlink:')) {
       if (value === '') el.removeAttributeNS(XLINK_NS, name.slice(6));
       else el.setAttributeNS(XLINK_NS, name, value);
@@ -29,6 +31,16 @@ export class SceneView {
     for (const child of el.querySelectorAll('*')) {
       if (child.csId !== undefined) this.nodes.delete(child.csId);
     }
+  }
+
+  // The changes as JSON text, or as its UTF-8 bytes (a view into the
+  // editor's memory that is only valid during this call, so decoded at once).
+  applyText(text) {
+    if (typeof text !== 'string') {
+      this.decoder = this.decoder || new TextDecoder();
+      text = this.decoder.decode(text);
+    }
+    this.apply(JSON.parse(text));
   }
 
   // [["c", id, parent, before, tag, attrs], ["s", id, attrs], ["r", id], ["m", id, before]]
@@ -63,13 +75,31 @@ export class SceneView {
     }
   }
 
-  // [id, a, b, c, d, e, f] per node.
+  // [id, a, b, c, d, e, f] per node. Each node keeps one SVGTransform that is
+  // set from a reused matrix: no text is formatted or parsed per frame, which
+  // for the hundreds of parts and links that move every frame is most of the
+  // cost of drawing one.
   transforms(packed) {
+    const m = this.matrix || (this.matrix = this.svg.createSVGMatrix());
     for (let i = 0; i + 6 < packed.length; i += 7) {
       const el = this.nodes.get(packed[i]);
       if (!el) continue;
-      el.setAttribute('transform',
-        `matrix(${packed[i + 1]} ${packed[i + 2]} ${packed[i + 3]} ${packed[i + 4]} ${packed[i + 5]} ${packed[i + 6]})`);
+      m.a = packed[i + 1];
+      m.b = packed[i + 2];
+      m.c = packed[i + 3];
+      m.d = packed[i + 4];
+      m.e = packed[i + 5];
+      m.f = packed[i + 6];
+      const held = el.csTransform;
+      if (held) {
+        held.setMatrix(m);
+      } else if (el.transform) {
+        const list = el.transform.baseVal;
+        list.initialize(this.svg.createSVGTransformFromMatrix(m));
+        el.csTransform = list.getItem(0);
+      } else {
+        el.setAttribute('transform', `matrix(${m.a} ${m.b} ${m.c} ${m.d} ${m.e} ${m.f})`);
+      }
     }
   }
 

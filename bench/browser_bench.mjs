@@ -1,16 +1,24 @@
 // The application in chromium on a 50-object train: the refresh after a
 // one-field edit and the cost of one frame (the clock, the scene's frame and
-// applying the transforms and changed attributes to the page).
-//   node bench/browser_bench.mjs [WEB_DIR]
+// applying the transforms and changed attributes to the page). Both are timed
+// in the page, so they include the page applying what the editor sent.
+//   node bench/browser_bench.mjs [WEB_DIR ...]
+// The runs are split into rounds; each result is the median over the rounds
+// with the fastest and slowest round beside it, since a shared machine makes
+// single runs jump. Given several built pages (say, before and after a
+// change), their rounds alternate so that both see the same machine load.
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serveFolder } from '../scripts/serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const webDir = process.argv[2] || path.join(here, '..', 'build', 'web');
+const webDirs = process.argv.length > 2 ? process.argv.slice(2) : [path.join(here, '..', 'build', 'web')];
 const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
   '--disable-sync', '--no-first-run', '--enable-unsafe-swiftshader'];
+const ROUNDS = 9;
+const FRAMES_PER_ROUND = 60;
+const EDITS_PER_ROUND = 8;
 
 // The benchmarks' 50-object train: ten stations of a gear meshing with the
 // previous station, a helical gear on its axle, a ring, a rack and a chain or
@@ -34,9 +42,11 @@ function fiftyObjects() {
   return { version: 1, rootId: 1, nextId: next, selectedId: null, objects };
 }
 
-const { server, url } = await serveFolder(webDir, 0);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS });
-try {
+// Each page in a browser of its own: a page that is not the one shown gets no
+// display refresh and would never finish starting.
+async function openPage(webDir) {
+  const { server, url } = await serveFolder(webDir, 0);
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ARGS });
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.addInitScript((doc) => {
     if (!sessionStorage.getItem('seeded')) {
@@ -45,25 +55,59 @@ try {
     }
   }, JSON.stringify(fiftyObjects()));
   const page = await context.newPage();
+  page.on('console', (m) => { if (m.type() === 'error') console.error(`${webDir}: ${m.text()}`); });
+  page.on('pageerror', (e) => console.error(`${webDir}: ${e.message}`));
   await page.goto(url);
-  await page.waitForFunction(() => window.cogsmith && window.cogsmith.ready(), null, { timeout: 30000 });
-  const result = await page.evaluate(() => {
+  await page.waitForFunction(() => window.cogsmith && window.cogsmith.ready(), null, { timeout: 90000 });
+  // The page's own display loop is stopped: it would move the clock between
+  // the timed frames and, with several pages, draw while another is timed.
+  // Then both paths are warmed up.
+  await page.evaluate(() => {
+    window.requestAnimationFrame = () => 0;
     const c = window.cogsmith;
-    const objects = Object.keys(c.document().objects).length;
-    const time = (n, f) => {
-      for (let i = 0; i < 5; ++i) f(i); // warm up
-      const t0 = performance.now();
-      for (let i = 0; i < n; ++i) f(i);
-      return (performance.now() - t0) / n;
-    };
     let now = performance.now();
-    const frame = time(200, () => c.step((now += 1000 / 60)));
-    const edit = time(40, (i) => c.edit(2, 'N', 18 + (i % 2)));
-    return { objects, frame, edit };
+    for (let i = 0; i < 10; ++i) c.step((now += 1000 / 60));
+    for (let i = 0; i < 4; ++i) c.edit(2, 'N', 18 + (i % 2));
+    window.benchClock = now;
   });
-  console.log(`chromium, ${result.objects} objects: refresh after a one-field edit ${result.edit.toFixed(2)} ms `
-    + `(target < 16 ms), one frame ${result.frame.toFixed(3)} ms (target < 4 ms)`);
+  return { webDir, server, browser, page, frame: [], edit: [] };
+}
+
+// One round: the mean time of a frame and of an edit's refresh, in ms.
+async function round(run) {
+  const r = await run.page.evaluate(([frames, edits]) => {
+    const c = window.cogsmith;
+    const t0 = performance.now();
+    for (let i = 0; i < frames; ++i) c.step((window.benchClock += 1000 / 60));
+    const t1 = performance.now();
+    for (let i = 0; i < edits; ++i) c.edit(2, 'N', 18 + (i % 2));
+    const t2 = performance.now();
+    return { frame: (t1 - t0) / frames, edit: (t2 - t1) / edits, objects: Object.keys(c.document().objects).length };
+  }, [FRAMES_PER_ROUND, EDITS_PER_ROUND]);
+  run.frame.push(r.frame);
+  run.edit.push(r.edit);
+  run.objects = r.objects;
+}
+
+function summary(values, digits) {
+  const v = [...values].sort((a, b) => a - b);
+  const median = v[Math.floor(v.length / 2)];
+  return `${median.toFixed(digits)} ms (rounds ${v[0].toFixed(digits)} to ${v[v.length - 1].toFixed(digits)})`;
+}
+
+const runs = [];
+try {
+  for (const dir of webDirs) runs.push(await openPage(dir));
+  for (let i = 0; i < ROUNDS; ++i) for (const run of runs) await round(run);
+  for (const run of runs) {
+    if (runs.length > 1) console.log(run.webDir);
+    console.log(`chromium, ${run.objects} objects, median of ${ROUNDS} rounds:`);
+    console.log(`  refresh after a one-field edit ${summary(run.edit, 2)}, target < 16 ms`);
+    console.log(`  one frame ${summary(run.frame, 3)}, target < 4 ms`);
+  }
 } finally {
-  await browser.close();
-  server.close();
+  for (const run of runs) {
+    await run.browser.close();
+    run.server.close();
+  }
 }

@@ -15,7 +15,6 @@
 #include <cmath>
 #include <numbers>
 #include <set>
-#include <sstream>
 
 namespace cogsmith {
 
@@ -82,11 +81,29 @@ double value(const std::optional<AngleForm>& form, const DriveAngles& angles) {
     return form ? evaluateForm(*form, angles) : 0;
 }
 
-std::string pointerKey(const void* p) {
-    std::ostringstream s;
-    s << p;
-    return s.str();
-}
+// What an object group was built from. Comparing it is the whole cost of a
+// sync for the objects an edit did not touch, so the record is compared as a
+// value (not written out) and the geometry by identity; holding the geometry
+// keeps its address from being reused by a newer result while compared.
+struct RebuildKey {
+    Json record;
+    std::string unitSystem;
+    bool labels = false;
+    std::vector<std::shared_ptr<const void>> geometry;
+    std::vector<double> numbers; // rounded to 6 decimals
+    std::string mode;
+
+    // The record is compared with the document's own object, so that an
+    // unchanged object costs no copy of it.
+    bool matches(const RebuildKey& o, const Json& objectRecord) const {
+        if (labels != o.labels || unitSystem != o.unitSystem || mode != o.mode || numbers != o.numbers ||
+            geometry.size() != o.geometry.size())
+            return false;
+        for (size_t i = 0; i < geometry.size(); ++i)
+            if (geometry[i].get() != o.geometry[i].get()) return false;
+        return record == objectRecord;
+    }
+};
 
 // Everything a wheel's part node draws.
 struct Decor {
@@ -137,7 +154,7 @@ double gearMark(double r) { return std::max(1.6, std::min(4.0, 0.12 * r)); }
 double gearSizeMax(double m) { return 0.7 * std::min(1.5, m / 3); }
 double ringSizeMax(double m) { return 0.9 * std::min(1.5, m / 3); }
 
-std::string keyNumber(double v) { return fixedNumber(v, 6); }
+double keyNumber(double v) { return roundHalfUp(v, 6); }
 
 // The rack's display window, or its own teeth centred on the pinion when the
 // layout gave none.
@@ -201,6 +218,12 @@ struct Scene2D::Impl {
     int world = -1, gridRect = -1, defs = -1, gridPattern = -1;
     int readouts = -1, scaleText = -1, hint = -1;
     std::vector<int> hudNodes; // one path per HUD line, reused
+    // The HUD as last drawn: its lines, when they were worked out, and the
+    // canvas height they were placed for; the scale readout's text.
+    std::vector<std::string> hudShown;
+    std::optional<double> hudTime;
+    double hudCanvasHeight = -1;
+    std::string scaleShown;
     int objectsLayer = -1, overlayLayer = -1, meshGroup = -1, loa = -1, contacts = -1, dimensions = -1;
     double gridSpacingShown = 0;
     int gridCountShown = 0;
@@ -213,7 +236,7 @@ struct Scene2D::Impl {
     };
     struct Group {
         int node = -1;
-        std::string key;
+        RebuildKey key;
         std::string kind;
         int level = 0;
         std::vector<Part> parts; // gear: one; planetary: ring, sun, planets; chain, belt: A, B
@@ -243,6 +266,10 @@ struct Scene2D::Impl {
         groups.clear();
         dimensionNodes.clear();
         hudNodes.clear();
+        hudShown.clear();
+        hudTime.reset();
+        hudCanvasHeight = -1;
+        scaleShown.clear();
         gridSpacingShown = 0;
         gridCountShown = 0;
         world = tree.create(SceneTree::kRoot, "g", {{"class", "world"}, {"transform", "scale(1,-1)"}});
@@ -264,24 +291,41 @@ struct Scene2D::Impl {
                             {"d", readoutPathData("wheel: zoom \u00b7 drag: pan \u00b7 double-click: fit")}});
     }
 
+    // Whether the HUD lines are due again at `now` (ms): at most every 100 ms,
+    // and at once when the clock went back.
+    bool hudDue(std::optional<double> now) const {
+        if (!now || !hudTime) return true;
+        return *now - *hudTime >= 100 || *now < *hudTime;
+    }
+
+    // The glyph strokes are worked out only when a text changed: a running
+    // train changes its HUD every refresh, the scale only while zooming.
     void frameReadouts(const StageView& view, const std::vector<std::string>& lines) {
-        // The HUD stands above the hint, one line every 14 pixels.
-        while (hudNodes.size() > lines.size()) {
-            tree.remove(hudNodes.back());
-            hudNodes.pop_back();
-        }
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i == hudNodes.size()) hudNodes.push_back(tree.create(readouts, "path", {{"class", "readout hud"}}));
-            tree.set(hudNodes[i], "d", readoutPathData(lines[i]));
-            const double y = view.canvasHeight - 20 - 14.0 * static_cast<double>(lines.size() - i);
-            tree.set(hudNodes[i], "transform", "translate(8 " + sceneNumber(y) + ")");
+        if (lines != hudShown || view.canvasHeight != hudCanvasHeight) {
+            // The HUD stands above the hint, one line every 14 pixels.
+            while (hudNodes.size() > lines.size()) {
+                tree.remove(hudNodes.back());
+                hudNodes.pop_back();
+            }
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (i == hudNodes.size()) hudNodes.push_back(tree.create(readouts, "path", {{"class", "readout hud"}}));
+                if (i >= hudShown.size() || lines[i] != hudShown[i]) tree.set(hudNodes[i], "d", readoutPathData(lines[i]));
+                const double y = view.canvasHeight - 20 - 14.0 * static_cast<double>(lines.size() - i);
+                tree.set(hudNodes[i], "transform", "translate(8 " + sceneNumber(y) + ")");
+            }
+            hudShown = lines;
+            hudCanvasHeight = view.canvasHeight;
         }
         const double px = view.px();
         const double W = view.canvasWidth * px, H = view.canvasHeight * px;
         const double left = view.x + view.w / 2 - W / 2, top = view.y + view.h / 2 - H / 2;
         tree.setTransform(readouts, {px, 0, 0, px, left, top});
         const std::string bottom = sceneNumber(view.canvasHeight - 20);
-        tree.set(scaleText, "d", readoutPathData(scaleReadout(px)));
+        const std::string scale = scaleReadout(px);
+        if (scale != scaleShown) {
+            tree.set(scaleText, "d", readoutPathData(scale));
+            scaleShown = scale;
+        }
         tree.set(scaleText, "transform", "translate(" + sceneNumber(view.canvasWidth - 120) + " " + bottom + ")");
         tree.set(hint, "transform", "translate(8 " + bottom + ")");
     }
@@ -342,7 +386,8 @@ struct Scene2D::Impl {
         for (const CubicSegment& s : outline) {
             anchors.push_back(s[0]);
             if (isStraight(s)) continue;
-            handles += polylinePathData({s[0], s[1]}, false) + polylinePathData({s[3], s[2]}, false);
+            appendLine(handles, s[0], s[1]);
+            appendLine(handles, s[3], s[2]);
             ctrl.push_back(s[1]);
             ctrl.push_back(s[2]);
         }
@@ -352,36 +397,25 @@ struct Scene2D::Impl {
         return group;
     }
 
-    std::string rebuildKey(const Json& o, const PartGeometry& g, const ObjectPlacement& s,
-                           const std::string& unitSystem, bool labels) const {
-        std::string key = writeJson(o) + "|" + unitSystem + "|" + (labels ? "labels" : "plain");
-        for (const void* p : {static_cast<const void*>(g.gear.get()), static_cast<const void*>(g.ring.get()),
-                              static_cast<const void*>(g.rack.get()), static_cast<const void*>(g.set.get()),
-                              static_cast<const void*>(g.sprockets[0].get()),
-                              static_cast<const void*>(g.sprockets[1].get()),
-                              static_cast<const void*>(g.pulleys[0].get()),
-                              static_cast<const void*>(g.pulleys[1].get()), static_cast<const void*>(g.holes.get()),
-                              static_cast<const void*>(g.wheelHoles[0].get()),
-                              static_cast<const void*>(g.wheelHoles[1].get())})
-        {
-            key += '|';
-            key += pointerKey(p);
-        }
+    // Everything of the key but the record, which is added when the group is built.
+    RebuildKey rebuildKey(const PartGeometry& g, const ObjectPlacement& s, const std::string& unitSystem,
+                          bool labels) const {
+        RebuildKey key;
+        key.unitSystem = unitSystem;
+        key.labels = labels;
+        key.geometry = {g.gear,        g.ring,        g.rack,        g.set,
+                        g.sprockets[0], g.sprockets[1], g.pulleys[0], g.pulleys[1],
+                        g.holes,        g.wheelHoles[0], g.wheelHoles[1],
+                        g.sunHoles,     g.planetHoles,   g.ringHoles};
         if (g.kind == "chain" || g.kind == "belt") {
-            for (double v : {g.path.RA, g.path.RB, g.path.d, g.path.p, g.path.total}) {
-                key += '|';
-                key += keyNumber(v);
-            }
-            key += '|';
-            key += std::to_string(g.count);
+            for (double v : {g.path.RA, g.path.RB, g.path.d, g.path.p, g.path.total}) key.numbers.push_back(keyNumber(v));
+            key.numbers.push_back(g.count);
         }
         if (g.kind == "rack") {
             const RackWindow w = windowOf(g, s);
-            for (const std::string& part : {w.mode, keyNumber(w.x0), keyNumber(w.x1), keyNumber(w.margin),
-                                            std::to_string(w.teeth), std::to_string(w.k0)}) {
-                key += '|';
-                key += part;
-            }
+            key.mode = w.mode;
+            for (double v : {keyNumber(w.x0), keyNumber(w.x1), keyNumber(w.margin), double(w.teeth), double(w.k0)})
+                key.numbers.push_back(v);
         }
         return key;
     }
@@ -804,14 +838,15 @@ void Scene2D::sync(const Document& doc, const TrainGeometry& geometry, const Tra
         const Json& o = *findObject(doc, e.id);
         const PartGeometry& g = geometry.objects.at(e.id);
         const ObjectPlacement& s = kinematics.states.at(e.id);
-        const std::string key = I.rebuildKey(o, g, s, unitSystem, labels);
+        RebuildKey key = I.rebuildKey(g, s, unitSystem, labels);
         auto found = I.groups.find(e.id);
-        if (found != I.groups.end() && found->second.key == key) {
+        if (found != I.groups.end() && found->second.key.matches(key, o)) {
             found->second.level = e.level;
             continue;
         }
         Impl::Group fresh;
-        fresh.key = key;
+        fresh.key = std::move(key);
+        fresh.key.record = o;
         fresh.level = e.level;
         const int old = found != I.groups.end() ? found->second.node : -1;
         I.buildObject(fresh, o, g, s, unitSystem, labels, old);
@@ -858,7 +893,7 @@ void Scene2D::sync(const Document& doc, const TrainGeometry& geometry, const Tra
 }
 
 void Scene2D::frame(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
-                    const DriveAngles& angles, const StageView& view, bool stopped) {
+                    const DriveAngles& angles, const StageView& view, bool stopped, std::optional<double> nowMs) {
     Impl& I = *impl_;
     if (!I.live()) return;
     const Json settings = doc.contains("settings") && doc["settings"].is_object() ? doc["settings"] : Json::object();
@@ -872,7 +907,12 @@ void Scene2D::frame(const Document& doc, const TrainGeometry& geometry, const Tr
         I.frameObject(G, g->second, s->second, angles, screen);
     }
     I.frameGrid(view, metric);
-    I.frameReadouts(view, hudLines(doc, geometry, kinematics, angles));
+    if (I.hudDue(nowMs)) {
+        I.frameReadouts(view, hudLines(doc, geometry, kinematics, angles));
+        I.hudTime = nowMs;
+    } else {
+        I.frameReadouts(view, I.hudShown);
+    }
 
     const bool lineOfAction = settings.contains("lineOfAction") && settings["lineOfAction"].is_boolean() &&
                               settings["lineOfAction"].get<bool>();

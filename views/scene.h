@@ -45,9 +45,12 @@ public:
     void sync(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics);
 
     // Every animation frame: transforms, rack bodies, link and tooth
-    // placements, overlays, dimensions, grid and readouts.
+    // placements, overlays, dimensions, grid and readouts. With the frame's
+    // time (ms), the HUD lines are refreshed at most every 100 ms of it;
+    // without one, every frame.
     void frame(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
-               const DriveAngles& angles, const StageView& view, bool stopped);
+               const DriveAngles& angles, const StageView& view, bool stopped,
+               std::optional<double> nowMs = std::nullopt);
 
     // Removes everything the scene made.
     void dispose();

@@ -78,13 +78,20 @@ std::string polylinePathData(const std::vector<Point>& points, bool closed) {
     return out;
 }
 
+// "h0" is the same zero-length line as a repeated point at half the text:
+// construction nodes are thousands of dots.
 std::string dotsPathData(const std::vector<Point>& points) {
     std::string out;
     for (Point p : points) {
         put(out, 'M', p);
-        put(out, 'L', p);
+        out += "h0";
     }
     return out;
+}
+
+void appendLine(std::string& out, Point a, Point b) {
+    put(out, 'M', a);
+    put(out, 'L', b);
 }
 
 std::string circlePathData(Point c, double r) {

@@ -25,6 +25,9 @@ std::string polylinePathData(const std::vector<Point>& points, bool closed);
 // Zero-length lines: round caps draw them as dots.
 std::string dotsPathData(const std::vector<Point>& points);
 
+// Appends one straight stroke from a to b.
+void appendLine(std::string& out, Point a, Point b);
+
 // A circle of radius r about c as two half-circle arcs.
 std::string circlePathData(Point c, double r);
 

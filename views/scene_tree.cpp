@@ -196,4 +196,83 @@ std::vector<double> SceneTree::takeTransforms() {
     return packed;
 }
 
+namespace {
+
+// Copies the runs between characters that need escaping whole: path data is
+// long and has none.
+void appendJsonString(std::string& out, const std::string& text) {
+    out += '"';
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue; // UTF-8 passes as it is
+        out.append(text, run, i - run);
+        run = i + 1;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    out.append(text, run, std::string::npos);
+    out += '"';
+}
+
+void appendAttributes(std::string& out, const Attributes& attrs) {
+    out += '[';
+    for (size_t i = 0; i < attrs.size(); ++i) {
+        if (i > 0) out += ',';
+        out += '[';
+        appendJsonString(out, attrs[i].first);
+        out += ',';
+        appendJsonString(out, attrs[i].second);
+        out += ']';
+    }
+    out += ']';
+}
+
+} // namespace
+
+// Written straight into the text rather than through a Json tree: a rebuilt
+// object brings hundreds of nodes, and building the tree cost more than the
+// page's parse of the result.
+std::string sceneChangesJson(const std::vector<SceneChange>& changes) {
+    size_t size = 2;
+    for (const SceneChange& c : changes) {
+        size += 40 + c.tag.size();
+        for (const auto& [name, value] : c.attrs) size += name.size() + value.size() + 8;
+    }
+    std::string out;
+    out.reserve(size);
+    out += '[';
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const SceneChange& c = changes[i];
+        if (i > 0) out += ',';
+        switch (c.op) {
+        case SceneChange::Op::Create:
+            out += "[\"c\"," + std::to_string(c.id) + ',' + std::to_string(c.parent) + ',' + std::to_string(c.before) + ',';
+            appendJsonString(out, c.tag);
+            out += ',';
+            appendAttributes(out, c.attrs);
+            out += ']';
+            break;
+        case SceneChange::Op::Set:
+            out += "[\"s\"," + std::to_string(c.id) + ',';
+            appendAttributes(out, c.attrs);
+            out += ']';
+            break;
+        case SceneChange::Op::Remove: out += "[\"r\"," + std::to_string(c.id) + ']'; break;
+        case SceneChange::Op::Move:
+            out += "[\"m\"," + std::to_string(c.id) + ',' + std::to_string(c.before) + ']';
+            break;
+        }
+    }
+    out += ']';
+    return out;
+}
+
 } // namespace cogsmith

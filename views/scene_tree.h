@@ -73,4 +73,12 @@ private:
     std::map<int, std::array<double, 6>> pendingTransforms_;
 };
 
+// The changes as text for a page to parse (JSON), one array per change:
+//   ["c", id, parent, before, tag, [[name, value], ...]]
+//   ["s", id, [[name, value], ...]]   (an empty value removes the attribute)
+//   ["r", id]
+//   ["m", id, before]
+// A batch crosses to the page as one text instead of one call per node.
+std::string sceneChangesJson(const std::vector<SceneChange>& changes);
+
 } // namespace cogsmith

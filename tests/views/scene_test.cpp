@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -275,7 +277,7 @@ TEST_F(MixedScene, ChainLinksUseTwoSharedShapes) {
         int defined = 0;
         std::function<void(int)> walk = [&](int id) {
             for (int c : s.tree.children(id)) {
-                if ("#" + attr(s.tree, c, "id") == href) ++defined;
+                if (href == std::string("#").append(attr(s.tree, c, "id"))) ++defined;
                 walk(c);
             }
         };
@@ -427,6 +429,53 @@ TEST_F(MixedScene, AFadingRackRedrawsItsBodyAndKeepsItsFrame) {
     bool found = false;
     for (size_t i = 0; i < moved.size(); i += 7) found = found || static_cast<int>(moved[i]) == moving;
     EXPECT_TRUE(found);
+}
+
+TEST_F(MixedScene, AnEditRebuildsOnlyTheObjectItChanged) {
+    std::map<int, int> before;
+    for (int id : {1, 2, 3, 4, 5, 6, 7}) before[id] = s.scene.objectGroup(id);
+    s.doc["objects"]["7"]["N"] = 23;
+    s.sync();
+    const auto changes = s.tree.takeChanges();
+    const int rebuilt = s.scene.objectGroup(7);
+    EXPECT_NE(rebuilt, before[7]);
+    for (int id : {1, 2, 3, 4, 5, 6}) EXPECT_EQ(s.scene.objectGroup(id), before[id]) << id;
+    // Nothing but the old group going and the new one coming.
+    std::set<int> subtree;
+    std::function<void(int)> collect = [&](int id) {
+        subtree.insert(id);
+        for (int child : s.tree.children(id)) collect(child);
+    };
+    collect(rebuilt);
+    size_t created = 0;
+    for (const SceneChange& c : changes) {
+        switch (c.op) {
+        case Op::Remove: EXPECT_EQ(c.id, before[7]); break;
+        case Op::Create: ++created; [[fallthrough]];
+        case Op::Set: EXPECT_TRUE(subtree.count(c.id)) << c.id; break;
+        case Op::Move: ADD_FAILURE() << "moved " << c.id; break;
+        }
+    }
+    EXPECT_EQ(created, subtree.size());
+}
+
+// The HUD lines are worked out again at most every 100 ms of the frame time,
+// while the train turns every frame.
+TEST_F(DefaultScene, TheHudIsRefreshedAtMostEvery100ms) {
+    const int hud = findAll(s.tree, SceneTree::kRoot, "hud").at(0);
+    struct Step {
+        std::optional<double> now;
+        bool refreshed;
+    } steps[] = {{1000, true},  {1040, false}, {1099.9, false}, {1100, true},  {1150, false},
+                 {1230, true},  {1240, false}, {500, true},     {std::nullopt, true}, {std::nullopt, true}};
+    double theta = 0;
+    s.scene.frame(s.doc, s.geometry, s.kin, {theta}, s.view, false, 900);
+    for (const Step& step : steps) {
+        const std::string shown = attr(s.tree, hud, "d");
+        theta += 1; // about 0.16 turns: the line's text changes
+        s.scene.frame(s.doc, s.geometry, s.kin, {theta}, s.view, false, step.now);
+        EXPECT_EQ(attr(s.tree, hud, "d") != shown, step.refreshed) << (step.now ? *step.now : -1);
+    }
 }
 
 TEST(Scene, DisposeRemovesEverything) {

@@ -1,5 +1,7 @@
 #include "views/scene_tree.h"
 
+#include "document/json.h"
+
 #include <gtest/gtest.h>
 
 namespace cogsmith {
@@ -122,6 +124,27 @@ TEST_F(Handed, TransformsArePackedOnlyWhenTheyChange) {
     tree.setTransform(c, {2, 0, 0, 2, 0, 0});
     tree.remove(c);
     EXPECT_TRUE(tree.takeTransforms().empty());
+}
+
+TEST(SceneTree, ChangesReadBackAsThePageTakesThem) {
+    // Values a hand-written writer gets wrong: quotes, backslashes, control
+    // characters, text beyond ASCII, an empty value (a removal).
+    const std::string tricky = "a\"b\\c\nd\te\x01 \xc2\xb0 \xc2\xb7";
+    std::vector<SceneChange> changes(4);
+    changes[0] = {SceneChange::Op::Create, 7, 3, -1, "path", {{"d", "M0 0"}, {"data-member", tricky}}};
+    changes[1] = {SceneChange::Op::Set, 7, 0, -1, "", {{"class", ""}, {"d", tricky}}};
+    changes[2] = {SceneChange::Op::Move, 9, 0, 4, "", {}};
+    changes[3] = {SceneChange::Op::Remove, 11, 0, -1, "", {}};
+    const std::optional<Json> parsed = parseJson(sceneChangesJson(changes));
+    ASSERT_TRUE(parsed.has_value());
+    const Json expected = Json::array({
+        Json::array({"c", 7, 3, -1, "path", Json::array({Json::array({"d", "M0 0"}), Json::array({"data-member", tricky})})}),
+        Json::array({"s", 7, Json::array({Json::array({"class", ""}), Json::array({"d", tricky})})}),
+        Json::array({"m", 9, 4}),
+        Json::array({"r", 11}),
+    });
+    EXPECT_EQ(*parsed, expected);
+    EXPECT_EQ(sceneChangesJson({}), "[]");
 }
 
 } // namespace
