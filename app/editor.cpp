@@ -1,12 +1,16 @@
 #include "app/editor.h"
 
+#include "document/numbers.h"
 #include "exchange/export_file.h"
 #include "exchange/export_parts.h"
+#include "exchange/share_link.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace cogsmith {
@@ -15,7 +19,14 @@ namespace {
 
 constexpr const char* kDocumentKey = "cs3.document";
 constexpr const char* kViewClassKey = "cs3.viewclass";
+constexpr const char* kInfoKey = "cs3.info";
+constexpr const char* kHelpKey = "cs3.help";
 constexpr double kStoreDelayMs = 400;
+constexpr double kViewPollMs = 1000;
+// What the stage shows in 3D while this runtime has no 3D renderer.
+constexpr const char* kNo3dNote =
+    "This browser has no WebGL2, so the 3D preview can't be shown.\n"
+    "The 3D properties on the left still work and are used by the exports.";
 
 // The display switches in the order their hide classes appear on the page root.
 constexpr std::pair<const char*, const char*> kHideClasses[] = {
@@ -65,22 +76,18 @@ bool settingOn(const Document& doc, const std::string& key) {
     return d != defaults.end() && d->is_boolean() && d->get<bool>();
 }
 
-// Plain base64 with padding: how file bytes travel to the host's save dialog.
-std::string base64(const std::vector<std::uint8_t>& data) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    for (size_t i = 0; i < data.size(); i += 3) {
-        const size_t n = std::min<size_t>(3, data.size() - i);
-        std::uint32_t v = std::uint32_t(data[i]) << 16;
-        if (n > 1) v |= std::uint32_t(data[i + 1]) << 8;
-        if (n > 2) v |= std::uint32_t(data[i + 2]);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += n > 1 ? kAlphabet[(v >> 6) & 63] : '=';
-        out += n > 2 ? kAlphabet[v & 63] : '=';
+// Rounds to `digits` significant digits (half up), as stored views are.
+double roundSignificant(double value, int digits) {
+    if (value == 0 || !std::isfinite(value)) return value == 0 ? 0.0 : value;
+    const int decimals = digits - 1 - static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    double rounded;
+    if (decimals >= 0) {
+        rounded = roundHalfUp(value, decimals);
+    } else {
+        const double unit = std::pow(10.0, -decimals);
+        rounded = std::floor(value / unit + 0.5) * unit;
     }
-    return out;
+    return rounded == 0 ? 0.0 : rounded; // never a negative zero
 }
 
 } // namespace
@@ -88,9 +95,18 @@ std::string base64(const std::vector<std::uint8_t>& data) {
 Editor::Editor(platform::Platform& platform) : platform_(platform), doc_(defaultDocument()), scene_(tree_) {
     motion_.doc = &doc_;
     motion_.geometry = &geo_;
+    saveFile_ = [this](const std::string& name, const std::string& mime, const std::vector<std::uint8_t>& data) {
+        platform_.page.saveFile(name, mime, data);
+    };
+    copyText_ = [this](const std::string& text, std::function<void(bool)> done) {
+        platform_.system.copyToClipboard(text, std::move(done));
+    };
+    openUrl_ = [this](const std::string& url) { platform_.system.openUrl(url); };
 }
 
 void Editor::start() {
+    if (started_) return;
+    started_ = true;
     // The theme first, so nothing is ever shown in the wrong colours.
     lastRootClass_ = readStored(platform_.storage, kViewClassKey).value_or("blueprint");
     if (lastRootClass_.empty()) lastRootClass_ = "blueprint";
@@ -103,17 +119,85 @@ void Editor::start() {
             if (normalised.ok) document = std::move(normalised.document);
         }
     }
+    infoOpen_ = readStored(platform_.storage, kInfoKey) == std::optional<std::string>("1");
+    helpOpen_ = readStored(platform_.storage, kHelpKey) == std::optional<std::string>("1");
     doc_ = std::move(document);
     motion_.angles.clear();
-    refresh();
-    zoomToFitAll();
-    ready_ = true;
-    if (platform_.host.present()) {
-        platform::System& system = platform_.system;
-        platform_.host.command("frontend_ready", Json::object(), [&system](const Json&, const std::string& error) {
-            if (!error.empty()) system.log("frontend_ready: " + error);
-        });
+    runStartSteps(0);
+}
+
+void Editor::addStartStep(StartStep step) { startSteps_.push_back(std::move(step)); }
+
+void Editor::runStartSteps(size_t next) {
+    if (next >= startSteps_.size()) {
+        finishStart();
+        return;
     }
+    // A step that answers twice, or throws, must neither run the rest twice
+    // nor stop the start: the application comes up in any case.
+    auto called = std::make_shared<bool>(false);
+    auto done = [this, next, called] {
+        if (*called) return;
+        *called = true;
+        runStartSteps(next + 1);
+    };
+    try {
+        startSteps_[next](done);
+    } catch (const std::exception& e) {
+        platform_.system.log(std::string("start: ") + e.what());
+        done();
+    } catch (...) {
+        platform_.system.log("start: a step failed");
+        done();
+    }
+}
+
+void Editor::finishStart() {
+    try {
+        std::optional<Document> linked = linkFromLocation();
+        if (linked) doc_ = std::move(*linked);
+        refresh();
+        // A link carries no view; a stored one is shown as it was left.
+        const Json view = doc_.contains("view") ? doc_["view"] : Json();
+        if (linked || !restoreView(view)) zoomToFitAll();
+        if (linked) history_.clear();
+    } catch (const std::exception& e) {
+        platform_.system.log(std::string("start: ") + e.what());
+    } catch (...) {
+        platform_.system.log("start: failed");
+    }
+    ready_ = true;
+    lastPolledView_ = writeJson(currentView());
+    schedulePoll();
+    auto listeners = std::move(readyListeners_);
+    readyListeners_.clear();
+    for (const auto& listener : listeners)
+        if (listener) listener();
+}
+
+void Editor::whenReady(std::function<void()> listener) {
+    if (ready_) {
+        if (listener) listener();
+        return;
+    }
+    readyListeners_.push_back(std::move(listener));
+}
+
+std::optional<Document> Editor::linkFromLocation() {
+    const std::string fragment = platform_.page.locationFragment();
+    if (fragment.empty() || fragment == "#") return std::nullopt;
+    std::string error;
+    std::optional<Document> doc = cogsmith::openLinkFromLocation(fragment, doc_, &error);
+    if (!doc) platform_.system.log(error);
+    return doc;
+}
+
+bool Editor::openLinkFromLocation() {
+    if (!ready_) return false; // the start reads it itself
+    std::optional<Document> doc = linkFromLocation();
+    if (!doc) return false;
+    replaceDocument(std::move(*doc), true, true);
+    return true;
 }
 
 void Editor::edit(const std::optional<std::string>& key, const Change& change) {
@@ -253,7 +337,7 @@ void Editor::frame(double nowMs) {
     handStep(hand_, clock_, motion_, dt);
     stage_.step(nowMs);
     syncView();
-    scene_.frame(doc_, geo_, motion_.kinematics, motion_.angles, stage(), clock_.stopped);
+    scene_.frame(doc_, geo_, motion_.kinematics, motion_.angles, stage(), clock_.stopped, nowMs);
     auto changes = tree_.takeChanges();
     if (!changes.empty()) platform_.scene.apply(changes);
     auto packed = tree_.takeTransforms();
@@ -366,6 +450,97 @@ int Editor::onChange(std::function<void()> listener) {
     return static_cast<int>(listeners_.size()) - 1;
 }
 
+int Editor::onViewChange(std::function<void()> listener) {
+    viewListeners_.push_back(std::move(listener));
+    return static_cast<int>(viewListeners_.size()) - 1;
+}
+
+// ---- The view record ----
+
+Json Editor::currentView() const {
+    const ViewBox& v = stage_.view();
+    const double cx = v.x + v.w / 2, cy = -(v.y + v.h / 2); // scene y runs down
+    Json c = Json::array({roundSignificant(cx, 7), roundSignificant(cy, 7)});
+    return Json{{"mode", viewMode_}, {"v2", Json{{"c", std::move(c)}, {"k", roundSignificant(stage_.px(), 7)}}}};
+}
+
+void Editor::captureView() {
+    if (!ready_) return; // the stage shows nothing worth keeping yet
+    doc_["view"] = currentView();
+}
+
+bool Editor::restoreView(const Json& view) {
+    if (!view.is_object() || !view.contains("v2") || !view["v2"].is_object()) return false;
+    const Json& v2 = view["v2"];
+    const double k = numberOr(v2, "k", 0);
+    if (!(k > 0) || !std::isfinite(k)) return false;
+    if (!v2.contains("c") || !v2["c"].is_array() || v2["c"].size() != 2 || !v2["c"][0].is_number() ||
+        !v2["c"][1].is_number())
+        return false;
+    const double cx = v2["c"][0].get<double>(), cy = v2["c"][1].get<double>();
+    if (!std::isfinite(cx) || !std::isfinite(cy)) return false;
+    const double W = stage_.canvasWidth(), H = stage_.canvasHeight();
+    if (!(W > 1) || !(H > 1)) return false;
+    // There is no 3D view to restore into: a stored 3D mode comes back as 2D.
+    setViewMode("2d");
+    stage_.setScale(k, false, platform_.timers.now()); // ends any glide or pan
+    stage_.setViewBox(ViewBox{cx - W * k / 2, -cy - H * k / 2, W * k, H * k});
+    syncView();
+    return true;
+}
+
+void Editor::schedulePoll() {
+    if (pollTimer_) platform_.timers.cancel(*pollTimer_);
+    pollTimer_ = platform_.timers.start(kViewPollMs, [this] {
+        pollTimer_.reset();
+        pollView();
+        schedulePoll();
+    });
+}
+
+void Editor::pollView() {
+    std::string view = writeJson(currentView());
+    if (view == lastPolledView_) return;
+    lastPolledView_ = std::move(view);
+    scheduleStore();
+    notifyAll(viewListeners_);
+}
+
+// ---- View mode, info box and manual ----
+
+void Editor::setViewMode(const std::string& mode) {
+    if ((mode != "2d" && mode != "3d") || mode == viewMode_) return;
+    viewMode_ = mode;
+    platform_.page.showStage(mode, mode == "3d" ? kNo3dNote : "");
+    notifyAll(listeners_);
+}
+
+void Editor::toggleInfo() {
+    infoOpen_ = !infoOpen_;
+    writeStored(platform_.storage, kInfoKey, infoOpen_ ? "1" : "0");
+    notifyAll(listeners_);
+}
+
+void Editor::toggleHelp() {
+    helpOpen_ = !helpOpen_;
+    writeStored(platform_.storage, kHelpKey, helpOpen_ ? "1" : "0");
+    notifyAll(listeners_);
+}
+
+void Editor::addMenuActions(const std::map<std::string, std::function<void()>>& actions) {
+    for (const auto& [id, action] : actions) menuActions_[id] = action;
+}
+
+void Editor::shareLink() {
+    const std::string link = shareLinkAddress(makeShareLink(doc_));
+    copyText_(link, [this, link](bool copied) {
+        const std::string n = std::to_string(link.size()); // the address is ASCII: bytes are characters
+        const std::string text = copied ? "Share URL copied to the clipboard (" + n + " characters)."
+                                        : "Copy the share URL (" + n + " characters):";
+        platform_.page.showDialog("Share URL", text, link, "Close");
+    });
+}
+
 void Editor::scheduleStore() {
     if (storeTimer_) platform_.timers.cancel(*storeTimer_);
     storeTimer_ = platform_.timers.start(kStoreDelayMs, [this] {
@@ -374,7 +549,10 @@ void Editor::scheduleStore() {
     });
 }
 
-void Editor::storeNow() { writeStored(platform_.storage, kDocumentKey, writeJson(doc_)); }
+void Editor::storeNow() {
+    captureView();
+    writeStored(platform_.storage, kDocumentKey, writeJson(doc_));
+}
 
 // ---- The command table ----
 
@@ -387,19 +565,15 @@ bool Editor::runCommand(const std::string& id) {
             platform_.page.showMessage(std::string(kExportTitle), result.message);
             return;
         }
-        if (platform_.host.present()) {
-            platform::System& system = platform_.system;
-            const Json args{{"name", result.fileName}, {"mime", result.mime}, {"data", base64(result.data)}};
-            platform_.host.command("save_export", args, [&system](const Json&, const std::string& error) {
-                if (!error.empty()) system.log("save_export: " + error);
-            });
-        } else {
-            platform_.page.saveFile(result.fileName, result.mime, result.data);
-        }
+        if (saveFile_) saveFile_(result.fileName, result.mime, result.data);
     };
     static constexpr const char* kSwitches[] = {"grid",       "guides",      "labels",       "centerMarks",
                                                 "curveTypes", "bezierNodes", "lineOfAction", "lostMotion"};
 
+    if (auto action = menuActions_.find(id); action != menuActions_.end()) {
+        if (action->second) action->second();
+        return true;
+    }
     if (id == "new" || id == "close") newDocument();
     else if (id == "undo") undo();
     else if (id == "redo") redo();
@@ -409,15 +583,20 @@ bool Editor::runCommand(const std::string& id) {
     else if (id == "export_dxf_selected") exportAs("dxf", "selected");
     else if (id == "export_stl_selected") exportAs("stl", "selected");
     else if (id == "export_obj_selected") exportAs("obj", "selected");
-    else if (id == "view_2d") {
-        // The stage only has the 2D view so far.
-    } else if (id == "zoom_all") zoom("all", true);
+    else if (id == "view_2d") setViewMode("2d");
+    else if (id == "view_3d") setViewMode("3d");
+    else if (id == "info") toggleInfo();
+    else if (id == "help") toggleHelp();
+    else if (id == "share_link") shareLink();
+    else if (id == "zoom_all") zoom("all", true);
     else if (id == "zoom_selection") zoom("selection", true);
     else if (id == "zoom_connection") zoom("connection", true);
     else if (id == "zoom_100") zoom("100", true);
     else if (id == "theme_light" || id == "theme_blueprint" || id == "theme_dark") editSettings("theme", id.substr(6));
     else if (id == "units_metric" || id == "units_imperial") editSettings("unitSystem", id.substr(6));
-    else if (id == "website") platform_.system.openUrl("https://cogsmith.app/");
+    else if (id == "website") {
+        if (openUrl_) openUrl_(std::string(kSiteAddress));
+    }
     else {
         done = false;
         for (const char* key : kSwitches)
@@ -428,9 +607,6 @@ bool Editor::runCommand(const std::string& id) {
             }
         if (!done) platform_.system.log("menu: nothing for " + id);
     }
-    // Menu state hook: the host bridge listens through onChange and sends the
-    // menu state again after every command, acted on or not.
-    notifyAll(listeners_);
     return done;
 }
 
@@ -457,11 +633,22 @@ bool Editor::handleKey(const KeyPress& key) {
             zoom(mode, true);
             return true;
         }
-    if (k == "Escape") {
-        select(std::nullopt);
+    if (k == "i" || k == "I") {
+        toggleInfo();
         return true;
     }
-    return false; // info and help come later
+    if (k == "h" || k == "H") {
+        toggleHelp();
+        return true;
+    }
+    if (k == "Escape") {
+        // One thing at a time: the manual, then 3D, then the selection.
+        if (helpOpen_) toggleHelp();
+        else if (viewMode_ == "3d") setViewMode("2d");
+        else select(std::nullopt);
+        return true;
+    }
+    return false;
 }
 
 } // namespace cogsmith

@@ -18,8 +18,10 @@
 #include "views/scene.h"
 #include "views/scene_tree.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,11 +65,19 @@ class Editor {
 public:
     explicit Editor(platform::Platform& platform);
 
-    // The start sequence up to "frontend_ready": the root classes from
-    // "cs3.viewclass", the document from "cs3.document" or the default one,
-    // refresh, fit, ready.
+    // The start sequence: the root classes from "cs3.viewclass", the document
+    // from "cs3.document" or the default one, then the start steps one after
+    // the other (each may wait for an answer), the link in the location
+    // fragment, refresh, the stored view or a fit, and `whenReady`.
     void start();
+    // True once `whenReady` has fired.
     bool ready() const { return ready_; }
+    // A step of the asynchronous start, run in the order added; it calls
+    // `done` when it has finished (at once or later). Add before start().
+    using StartStep = std::function<void(std::function<void()> done)>;
+    void addStartStep(StartStep step);
+    // Runs `listener` once the start has finished (at once when it has).
+    void whenReady(std::function<void()> listener);
 
     const Document& doc() const { return doc_; }
     const TrainGeometry& geometry() const { return geo_; }
@@ -132,12 +142,56 @@ public:
     std::string rootClass() const;
 
     int onChange(std::function<void()> listener);
+    // Called when the polled view differs from the last one seen.
+    int onViewChange(std::function<void()> listener);
+
+    // The view as a ViewState record (2D centre and mm per pixel, each to 7
+    // significant digits) and writing it into the document's `view`; the
+    // latter does nothing before the start has finished.
+    Json currentView() const;
+    void captureView();
+    // The stored view exactly (no margin); false when it has no usable 2D
+    // view or the stage has no size yet.
+    bool restoreView(const Json& view);
+    // The once-a-second look at the view (the page's timer runs it).
+    void pollView();
+
+    // "2d" or "3d". Without a 3D renderer, 3D shows the note instead.
+    const std::string& viewMode() const { return viewMode_; }
+    void setViewMode(const std::string& mode);
+    bool infoOpen() const { return infoOpen_; }
+    bool helpOpen() const { return helpOpen_; }
+    void toggleInfo();
+    void toggleHelp();
+
+    // Menu actions of other modules; they take precedence over the table's own.
+    void addMenuActions(const std::map<std::string, std::function<void()>>& actions);
+
+    // The facilities the commands hand their results to. A desktop host
+    // replaces the defaults (the page's download, clipboard and browser).
+    using FileSaver = std::function<void(const std::string& name, const std::string& mime,
+                                         const std::vector<std::uint8_t>& data)>;
+    using Clipboard = std::function<void(const std::string& text, std::function<void(bool copied)> done)>;
+    using UrlOpener = std::function<void(const std::string& url)>;
+    void setFileSaver(FileSaver saver) { saveFile_ = std::move(saver); }
+    void setClipboard(Clipboard clipboard) { copyText_ = std::move(clipboard); }
+    void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+
+    // Copy Share Link: the link to the clipboard, then the "Share URL" box.
+    void shareLink();
+    // Opens the link in the location fragment, if any (at start and when the
+    // fragment changes); true when it replaced the document.
+    bool openLinkFromLocation();
 
 private:
     void scheduleStore();
     void storeNow();
     void syncScene();
     void syncView();
+    void runStartSteps(size_t next);
+    void finishStart();
+    std::optional<Document> linkFromLocation();
+    void schedulePoll();
 
     platform::Platform& platform_;
     Document doc_;
@@ -158,6 +212,19 @@ private:
     std::vector<std::function<void()>> listeners_;
     std::optional<int> storeTimer_;
     bool ready_ = false;
+    bool started_ = false;
+    std::vector<StartStep> startSteps_;
+    std::vector<std::function<void()>> readyListeners_;
+    std::vector<std::function<void()>> viewListeners_;
+    std::string lastPolledView_;
+    std::optional<int> pollTimer_;
+    std::string viewMode_ = "2d";
+    bool infoOpen_ = false;
+    bool helpOpen_ = false;
+    std::map<std::string, std::function<void()>> menuActions_;
+    FileSaver saveFile_;
+    Clipboard copyText_;
+    UrlOpener openUrl_;
 };
 
 } // namespace cogsmith

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cogsmith::platform {
@@ -33,6 +35,13 @@ public:
     virtual void cancel(int id) = 0;
 };
 
+// What a host command carries besides its JSON arguments: request headers
+// and a raw body (an export's bytes travel this way, not inside the JSON).
+struct HostRequest {
+    std::map<std::string, std::string> headers;
+    std::optional<std::vector<std::uint8_t>> body;
+};
+
 // The desktop host's command bridge. In an ordinary browser it is absent.
 class Host {
 public:
@@ -41,6 +50,12 @@ public:
     // `answer` runs later with the result (null for a cancelled dialog) or an error text.
     using Answer = std::function<void(const Json& result, const std::string& error)>;
     virtual void command(const std::string& name, const Json& args, Answer answer) = 0;
+    // The same with headers and a body. A runtime whose transport cannot carry
+    // them keeps this default, which sends the arguments alone.
+    virtual void send(const std::string& name, const Json& args, const HostRequest& request, Answer answer) {
+        (void)request;
+        command(name, args, std::move(answer));
+    }
 };
 
 // The system around the page: clipboard, web addresses, the diagnostic log.
@@ -50,11 +65,18 @@ public:
     virtual void copyText(const std::string& text) = 0;
     virtual void openUrl(const std::string& url) = 0;
     virtual void log(const std::string& line) = 0;
+    // Copies and reports, later, whether the clipboard took it. The default
+    // is for runtimes whose clipboard cannot fail.
+    virtual void copyToClipboard(const std::string& text, std::function<void(bool copied)> done) {
+        copyText(text);
+        if (done) done(true);
+    }
 };
 
 // The page itself: the root's classes (theme and hide classes), the stage's
 // view box, message boxes and files handed to the user (a download in a
-// browser; the host's save dialog comes through Host).
+// browser; the host's save dialog comes through Host). The later additions
+// have defaults so a runtime without them still builds.
 class Page {
 public:
     virtual ~Page() = default;
@@ -62,6 +84,21 @@ public:
     virtual void setViewBox(double x, double y, double w, double h) = 0;
     virtual void showMessage(const std::string& title, const std::string& text) = 0;
     virtual void saveFile(const std::string& name, const std::string& mime, const std::vector<std::uint8_t>& data) = 0;
+    // A message box with a selectable text below the message (a link to
+    // copy by hand) and its one button's label.
+    virtual void showDialog(const std::string& title, const std::string& text, const std::string& selectable,
+                            const std::string& button) {
+        (void)button;
+        showMessage(title, selectable.empty() ? text : text + "\n" + selectable);
+    }
+    // The fragment of the address the page was opened with, without "#".
+    virtual std::string locationFragment() { return {}; }
+    // What the stage shows: "2d" (the scene) or "3d"; `note` is the text shown
+    // instead of a 3D view the runtime cannot draw (lines separated by "\n").
+    virtual void showStage(const std::string& mode, const std::string& note) {
+        (void)mode;
+        (void)note;
+    }
 };
 
 // The 2D scene's changes after a refresh or frame, and the packed per-frame

@@ -60,6 +60,7 @@ class MessageBoxes {
     this.queue = [];
     this.title = layer.querySelector('.modal-title');
     this.text = layer.querySelector('.modal-text');
+    this.field = layer.querySelector('.modal-field');
     this.ok = layer.querySelector('.modal-ok');
     this.ok.addEventListener('click', () => this.close());
     layer.addEventListener('pointerdown', (e) => {
@@ -71,8 +72,10 @@ class MessageBoxes {
     return !this.layer.hidden;
   }
 
-  show(title, text) {
-    this.queue.push({ title, text });
+  // `selectable`: a text shown below in a read-only field, selected for
+  // copying by hand (a share link); `button`: the one button's label.
+  show(title, text, selectable = '', button = 'OK') {
+    this.queue.push({ title, text, selectable, button });
     if (!this.open) this.next();
   }
 
@@ -84,8 +87,18 @@ class MessageBoxes {
     }
     this.title.textContent = box.title;
     this.text.textContent = box.text;
+    this.ok.textContent = box.button || 'OK';
     this.layer.hidden = false;
-    this.ok.focus();
+    if (this.field) {
+      this.field.value = box.selectable || '';
+      this.field.hidden = !box.selectable;
+    }
+    if (box.selectable && this.field) {
+      this.field.focus();
+      this.field.select();
+    } else {
+      this.ok.focus();
+    }
   }
 
   close() {
@@ -94,18 +107,83 @@ class MessageBoxes {
 }
 
 // ---- the host bridge: absent in an ordinary browser -------------------------
-// A host either injects `window.cogsmithBridge` ({invoke(name, args) →
-// Promise}) before the page runs, or registers a WebKit script message
-// handler "cogsmith" that answers ({command, args} → Promise of the result).
+// A host either injects `window.cogsmithBridge` ({invoke(name, args, extra) →
+// Promise}, extra = {headers, body}) before the page runs, or registers a
+// WebKit script message handler "cogsmith" that answers ({command, args,
+// headers, bodyBase64} → Promise of the result). `headers` is an object of
+// strings; the body (a Uint8Array to `invoke`) is present only for commands
+// that carry bytes.
+
+function base64(bytes) {
+  let text = '';
+  const chunk = 0x8000;
+  for (let i = 0; i < bytes.length; i += chunk) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + chunk));
+  }
+  return btoa(text);
+}
 
 function findBridge() {
   const given = window.cogsmithBridge;
   if (given && typeof given.invoke === 'function') return given;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.cogsmith;
   if (handler && typeof handler.postMessage === 'function') {
-    return { invoke: (name, args) => handler.postMessage({ command: name, args }) };
+    return {
+      invoke: (name, args, extra = {}) => {
+        const message = { command: name, args, headers: extra.headers || {} };
+        // The message channel would turn a typed array into an object with one
+        // key per byte; the bytes cross as base64 text instead.
+        if (extra.body !== undefined) message.bodyBase64 = base64(extra.body);
+        return handler.postMessage(message);
+      },
+    };
   }
   return null;
+}
+
+// Where an address that would open a new window goes while a host is there:
+// the manual to the host's manual window, other web sites to the system's
+// browser; anything else nowhere.
+function sameOrigin(url) {
+  return url.protocol === location.protocol && url.host === location.host;
+}
+
+function routeLink(bridge, href) {
+  let url;
+  try {
+    url = new URL(String(href), location.href);
+  } catch {
+    return;
+  }
+  const log = (name) => (e) => console.log(`${name}:`, e);
+  if (sameOrigin(url) && url.pathname.endsWith('help.html')) {
+    Promise.resolve().then(() => bridge.invoke('open_help_window', {}, { headers: {} })).catch(log('open_help_window'));
+  } else if ((url.protocol === 'http:' || url.protocol === 'https:') && !sameOrigin(url)) {
+    Promise.resolve().then(() => bridge.invoke('open_url', { url: url.href }, { headers: {} })).catch(log('open_url'));
+  }
+}
+
+function installLinkRouting(bridge) {
+  window.open = (href) => {
+    routeLink(bridge, href);
+    return null;
+  };
+  document.addEventListener('click', (e) => {
+    if (e.defaultPrevented || e.button !== 0) return;
+    const link = e.target instanceof Element ? e.target.closest('a[href]') : null;
+    if (!link) return;
+    let url;
+    try {
+      url = new URL(link.href, location.href);
+    } catch {
+      return;
+    }
+    const target = (link.getAttribute('target') || '').toLowerCase();
+    const newWindow = target !== '' && target !== '_self' && target !== '_top' && target !== '_parent';
+    if (!newWindow && sameOrigin(url)) return; // an ordinary link navigates as usual
+    e.preventDefault();
+    routeLink(bridge, url.href);
+  }, true);
 }
 
 function platformWord() {
@@ -142,9 +220,21 @@ async function startApplication() {
   const boxes = new MessageBoxes(document.getElementById('modal'));
   const scene = new SceneView(svg, document.getElementById('scene'));
   const bridge = findBridge();
-  if (bridge) root.classList.add('app', `os-${platformWord()}`);
+  if (bridge) {
+    root.classList.add('app', `os-${platformWord()}`);
+    installLinkRouting(bridge);
+  }
+  const stageNote = document.getElementById('stage-note');
 
   let app = null;
+  // Until the application is ready, the host's events have nowhere to go.
+  window.cogsmith = {
+    ready: () => false,
+    hostEvent: (name) => {
+      console.log('cogsmith: host event before the application is ready, dropped:', name);
+      return false;
+    },
+  };
   const timers = new Map();
 
   // The platform object the editor calls. None of these may throw: a throw
@@ -172,17 +262,31 @@ async function startApplication() {
       timers.delete(id);
     }),
     hostPresent: guarded(() => bridge !== null, false),
-    hostCommand: guarded((name, argsJson, id) => {
+    hostCommand: guarded((name, argsJson, id, headersJson, body) => {
+      // The body's view points into the module's memory: copy it now.
+      const extra = { headers: headersJson ? JSON.parse(headersJson) : {} };
+      if (body !== undefined && body !== null) extra.body = new Uint8Array(body);
       Promise.resolve()
         .then(() => {
           if (!bridge) throw new Error('no host');
-          return bridge.invoke(name, JSON.parse(argsJson));
+          return bridge.invoke(name, JSON.parse(argsJson), extra);
         })
         .then((result) => app && app.hostAnswer(id, JSON.stringify(result ?? null), ''),
           (error) => app && app.hostAnswer(id, '', String((error && error.message) || error || 'failed')));
     }),
-    copyText: guarded((text) => {
-      if (navigator.clipboard) navigator.clipboard.writeText(text).catch((e) => console.log('copy failed:', e));
+    // id 0: nobody waits for the outcome; otherwise it is reported back.
+    copyText: guarded((text, id) => {
+      const answer = (ok) => {
+        if (id && app) app.clipboardAnswer(id, ok);
+      };
+      if (!navigator.clipboard) {
+        answer(false);
+        return;
+      }
+      navigator.clipboard.writeText(text).then(() => answer(true), (e) => {
+        console.log('copy failed:', e);
+        answer(false);
+      });
     }),
     openUrl: guarded((url) => {
       // Web addresses only; anything else (script:, file:, …) is refused.
@@ -195,6 +299,21 @@ async function startApplication() {
     setRootClass: guarded(setRootClass),
     setViewBox: guarded((x, y, w, h) => scene.setViewBox(x, y, w, h)),
     showMessage: guarded((title, text) => boxes.show(title, text)),
+    showDialog: guarded((title, text, selectable, button) => boxes.show(title, text, selectable, button)),
+    locationFragment: guarded(() => location.hash.replace(/^#/, ''), ''),
+    // 3D has no renderer here yet: the note stands in for the stage.
+    showStage: guarded((mode, note) => {
+      const is3d = mode === '3d';
+      svg.style.display = is3d ? 'none' : ''; // the style sheet's display would beat `hidden`
+      if (stageNote) {
+        stageNote.replaceChildren(...String(note || '').split('\n').filter(Boolean).map((line) => {
+          const p = document.createElement('p');
+          p.textContent = line;
+          return p;
+        }));
+        stageNote.hidden = !is3d;
+      }
+    }),
     saveFile: guarded((name, mime, bytes) => {
       const blob = new Blob([bytes.slice()], { type: mime || 'application/octet-stream' });
       const link = document.createElement('a');
@@ -205,7 +324,7 @@ async function startApplication() {
       link.remove();
       setTimeout(() => URL.revokeObjectURL(link.href), 10000);
     }),
-    sceneApply: guarded((json) => scene.apply(JSON.parse(json))),
+    sceneApply: guarded((text) => scene.applyText(text)),
     sceneTransforms: guarded((packed) => scene.transforms(packed)),
   };
 
@@ -293,6 +412,8 @@ async function startApplication() {
     app.wheel(e.deltaY * unit, e.ctrlKey, x, y);
   }, { passive: false });
 
+  window.addEventListener('hashchange', () => app.openLinkFromLocation());
+
   const hidden = () => app.pageHidden();
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') hidden();
@@ -316,10 +437,27 @@ async function startApplication() {
     ready: () => app.ready(),
     rootClass: () => app.rootClass(),
     document: () => JSON.parse(app.documentJson()),
-    hostEvent: (name, payload) => {
-      if (name === 'menu') return app.runCommand(String(payload));
-      console.log('cogsmith: host event not handled:', name);
-      return false;
+    ui: () => JSON.parse(app.uiJson()),
+    // The host's events: payloadJson is the payload as JSON text ("null" when
+    // there is none).
+    hostEvent: (name, payloadJson) => {
+      const text = typeof payloadJson === 'string' ? payloadJson : JSON.stringify(payloadJson ?? null);
+      if (name === 'menu' && focusKind() === 'text') {
+        // Undo and Redo in a text field are the field's own.
+        const id = (() => {
+          try {
+            return JSON.parse(text);
+          } catch {
+            return null;
+          }
+        })();
+        if (id === 'undo' || id === 'redo') {
+          document.execCommand(id);
+          return true;
+        }
+      }
+      app.hostEvent(String(name), text);
+      return true;
     },
   };
 

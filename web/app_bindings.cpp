@@ -6,6 +6,7 @@
 //
 // Nothing may escape into the page as an exception (it would arrive as a bare
 // number): every bound method catches and writes the failure to the log.
+#include "app/desktop_bridge.h"
 #include "app/editor.h"
 #include "app/platform.h"
 
@@ -25,26 +26,6 @@ namespace {
 
 using emscripten::val;
 
-// The scene changes as the page applies them: one array per change,
-//   ["c", id, parent, before, tag, [[name, value], ...]]
-//   ["s", id, [[name, value], ...]]   (an empty value removes the attribute)
-//   ["r", id]
-//   ["m", id, before]
-// Text crosses once per batch instead of one call per node.
-std::string changesJson(const std::vector<SceneChange>& changes) {
-    Json out = Json::array();
-    for (const SceneChange& c : changes) {
-        Json attrs = Json::array();
-        for (const auto& [name, value] : c.attrs) attrs.push_back(Json::array({name, value}));
-        switch (c.op) {
-        case SceneChange::Op::Create: out.push_back(Json::array({"c", c.id, c.parent, c.before, c.tag, attrs})); break;
-        case SceneChange::Op::Set: out.push_back(Json::array({"s", c.id, attrs})); break;
-        case SceneChange::Op::Remove: out.push_back(Json::array({"r", c.id})); break;
-        case SceneChange::Op::Move: out.push_back(Json::array({"m", c.id, c.before})); break;
-        }
-    }
-    return writeJson(out);
-}
 
 // The platform as the page's script object provides it. The script side
 // never throws (each of its functions catches), so a call here either does
@@ -88,12 +69,21 @@ public:
         fire();
     }
 
-    // Host: requests are numbered; the page answers each once.
+    // Host: requests are numbered; the page answers each once. Headers
+    // cross as JSON text, the body as a view of the bytes the page copies at once.
     bool present() const override { return js_.call<bool>("hostPresent"); }
     void command(const std::string& name, const Json& args, Answer answer) override {
+        send(name, args, platform::HostRequest{}, std::move(answer));
+    }
+    void send(const std::string& name, const Json& args, const platform::HostRequest& request,
+              Answer answer) override {
         const int id = nextRequest_++;
         requests_[id] = std::move(answer);
-        js_.call<void>("hostCommand", name, writeJson(args), id);
+        Json headers = Json::object();
+        for (const auto& [key, value] : request.headers) headers[key] = value;
+        val body = request.body ? val(emscripten::typed_memory_view(request.body->size(), request.body->data()))
+                                : val::undefined();
+        js_.call<void>("hostCommand", name, writeJson(args), id, writeJson(headers), body);
     }
     void hostAnswer(int id, const std::string& resultJson, const std::string& error) {
         auto it = requests_.find(id);
@@ -109,7 +99,20 @@ public:
     }
 
     // System
-    void copyText(const std::string& text) override { js_.call<void>("copyText", text); }
+    void copyText(const std::string& text) override { js_.call<void>("copyText", text, 0); }
+    // The page's clipboard answers later, through clipboardAnswer.
+    void copyToClipboard(const std::string& text, std::function<void(bool)> done) override {
+        const int id = nextCopy_++;
+        copies_[id] = std::move(done);
+        js_.call<void>("copyText", text, id);
+    }
+    void clipboardAnswer(int id, bool copied) {
+        auto it = copies_.find(id);
+        if (it == copies_.end()) return;
+        std::function<void(bool)> done = std::move(it->second);
+        copies_.erase(it);
+        if (done) done(copied);
+    }
     void openUrl(const std::string& url) override { js_.call<void>("openUrl", url); }
     void log(const std::string& line) override { js_.call<void>("log", line); }
 
@@ -125,10 +128,27 @@ public:
         // The view lives only for this call: the page copies the bytes at once.
         js_.call<void>("saveFile", name, mime, val(emscripten::typed_memory_view(data.size(), data.data())));
     }
+    void showDialog(const std::string& title, const std::string& text, const std::string& selectable,
+                    const std::string& button) override {
+        js_.call<void>("showDialog", title, text, selectable, button);
+    }
+    std::string locationFragment() override {
+        val v = js_.call<val>("locationFragment");
+        return v.isString() ? v.as<std::string>() : std::string();
+    }
+    void showStage(const std::string& mode, const std::string& note) override {
+        js_.call<void>("showStage", mode, note);
+    }
 
     // Scene sink
     void apply(const std::vector<SceneChange>& changes) override {
-        if (!changes.empty()) js_.call<void>("sceneApply", changesJson(changes));
+        if (changes.empty()) return;
+        // The text crosses as a view of its bytes that the page decodes at once:
+        // handing it over as a string would scan a rebuilt object's long text
+        // byte by byte in script, twice.
+        const std::string text = sceneChangesJson(changes);
+        js_.call<void>("sceneApply", val(emscripten::typed_memory_view(
+                                         text.size(), reinterpret_cast<const unsigned char*>(text.data()))));
     }
     void transforms(const std::vector<double>& packed) override {
         if (!packed.empty())
@@ -141,6 +161,8 @@ private:
     std::map<int, std::function<void()>> timers_;
     int nextRequest_ = 1;
     std::map<int, Answer> requests_;
+    int nextCopy_ = 1;
+    std::map<int, std::function<void(bool)>> copies_;
 };
 
 // The editor with its platform, as the page sees it.
@@ -149,7 +171,11 @@ public:
     explicit App(val js)
         : page_(std::make_unique<PagePlatform>(std::move(js))),
           platform_{*page_, *page_, *page_, *page_, *page_, *page_} {
-        guard("create", [&] { editor_ = std::make_unique<Editor>(platform_); });
+        guard("create", [&] {
+            editor_ = std::make_unique<Editor>(platform_);
+            // Before start: the bridge's session restore is the start's first step.
+            bridge_ = std::make_unique<DesktopBridge>(*editor_, platform_);
+        });
     }
 
     void start() {
@@ -240,6 +266,31 @@ public:
     void hostAnswer(int id, const std::string& resultJson, const std::string& error) {
         guard("host answer", [&] { page_->hostAnswer(id, resultJson, error); });
     }
+    void clipboardAnswer(int id, bool copied) {
+        guard("clipboard", [&] { page_->clipboardAnswer(id, copied); });
+    }
+    // An event from the desktop host; payloadJson is "null" when there is none.
+    void hostEvent(const std::string& name, const std::string& payloadJson) {
+        guard("host event " + name, [&] {
+            if (bridge_) bridge_->hostEvent(name, payloadJson);
+        });
+    }
+    // The location's fragment changed.
+    void openLinkFromLocation() {
+        guard("link", [&] { editor_->openLinkFromLocation(); });
+    }
+    // {viewMode, info, help, canUndo, canRedo}: what the tests look at.
+    std::string uiJson() const {
+        std::string out;
+        guard("ui", [&] {
+            out = writeJson(Json{{"viewMode", editor_->viewMode()},
+                                 {"info", editor_->infoOpen()},
+                                 {"help", editor_->helpOpen()},
+                                 {"canUndo", editor_->history().undoSize() > 0},
+                                 {"canRedo", editor_->history().redoSize() > 0}});
+        });
+        return out;
+    }
     std::string rootClass() const {
         std::string out;
         guard("root class", [&] { out = editor_->rootClass(); });
@@ -270,6 +321,7 @@ private:
     std::unique_ptr<PagePlatform> page_;
     platform::Platform platform_;
     std::unique_ptr<Editor> editor_;
+    std::unique_ptr<DesktopBridge> bridge_;
 };
 
 } // namespace
@@ -297,6 +349,10 @@ EMSCRIPTEN_BINDINGS(cogsmith_app) {
         .function("pageHidden", &App::pageHidden)
         .function("timerFired", &App::timerFired)
         .function("hostAnswer", &App::hostAnswer)
+        .function("clipboardAnswer", &App::clipboardAnswer)
+        .function("hostEvent", &App::hostEvent)
+        .function("openLinkFromLocation", &App::openLinkFromLocation)
+        .function("uiJson", &App::uiJson)
         .function("rootClass", &App::rootClass)
         .function("documentJson", &App::documentJson);
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,34 +12,13 @@ namespace {
 
 using testing_support::FakePlatform;
 
-std::vector<std::uint8_t> fromBase64(const std::string& text) {
-    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<std::uint8_t> out;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        bits = (bits << 6) | static_cast<std::uint32_t>(alphabet.find(c));
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out.push_back(static_cast<std::uint8_t>((bits >> count) & 0xFF));
-        }
-    }
-    return out;
-}
-
 class CommandTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        editor.start();
-        editor.onChange([this] { ++notified; });
-    }
+    void SetUp() override { editor.start(); }
     const Json& settings() const { return editor.doc()["settings"]; }
 
     FakePlatform fx;
     Editor editor{fx.platform};
-    int notified = 0;
 };
 
 TEST_F(CommandTest, DisplaySwitchesInvertWithoutAnUndoStep) {
@@ -115,25 +93,6 @@ TEST_F(CommandTest, ExportsGoToThePageWithoutAHost) {
     EXPECT_TRUE(fx.page.messages.empty());
 }
 
-TEST_F(CommandTest, ExportsGoToTheHostAsBase64) {
-    editor.select(1);
-    editor.runCommand("export_svg_selected");
-    ASSERT_EQ(fx.page.files.size(), 1u);
-    const auto bytes = fx.page.files[0].data;
-
-    fx.host.isPresent = true;
-    editor.runCommand("export_svg_selected");
-    EXPECT_EQ(fx.page.files.size(), 1u);
-    ASSERT_EQ(fx.host.commands.size(), 1u);
-    const auto& [name, args] = fx.host.commands[0];
-    EXPECT_EQ(name, "save_export");
-    EXPECT_EQ(args["name"], fx.page.files[0].name);
-    EXPECT_EQ(args["mime"], "image/svg+xml");
-    const std::string data = args["data"].get<std::string>();
-    EXPECT_EQ(data.size() % 4, 0u);
-    EXPECT_EQ(fromBase64(data), bytes);
-}
-
 TEST_F(CommandTest, ExportOfNothingSelectedShowsTheMessage) {
     editor.select(std::nullopt);
     EXPECT_TRUE(editor.runCommand("export_stl_selected"));
@@ -155,22 +114,14 @@ TEST_F(CommandTest, ViewWebsiteAndZoom) {
 
 TEST_F(CommandTest, IdsWithoutActionOnlyLog) {
     const std::string before = writeJson(editor.doc());
-    for (const char* id : {"x", "open", "save", "save_as", "quit", "import_link", "share_link", "view_3d",
-                           "info", "help", "pro_new_view", "set_", "theme_neon"}) {
+    for (const char* id : {"x", "open", "save", "save_as", "quit", "import_link", "pro_new_view", "set_",
+                           "theme_neon"}) {
         SCOPED_TRACE(id);
         fx.system.logLines.clear();
         EXPECT_FALSE(editor.runCommand(id));
         EXPECT_EQ(fx.system.logLines, std::vector<std::string>{std::string("menu: nothing for ") + id});
     }
     EXPECT_EQ(writeJson(editor.doc()), before);
-}
-
-TEST_F(CommandTest, EveryIdReachesTheMenuStateHook) {
-    notified = 0;
-    editor.runCommand("x");
-    EXPECT_EQ(notified, 1);
-    editor.runCommand("website");
-    EXPECT_EQ(notified, 2);
 }
 
 TEST_F(CommandTest, FitKeepsEveryPartInsideTheCanvas) {

@@ -222,19 +222,20 @@ TEST(EditorStorage, AFailingStorageIsHarmless) {
 TEST(EditorStart, RootClassFirstThenReady) {
     FakePlatform fx;
     fx.storage.values["cs3.viewclass"] = "dark hide-grid";
-    fx.host.isPresent = true;
     Editor editor(fx.platform);
+    bool readyFired = false;
+    editor.whenReady([&] { readyFired = true; });
     editor.start();
     ASSERT_FALSE(fx.page.rootClasses.empty());
     EXPECT_EQ(fx.page.rootClasses.front(), "dark hide-grid");
     EXPECT_FALSE(fx.page.viewBoxes.empty()); // fitted
-    ASSERT_FALSE(fx.host.commands.empty());
-    EXPECT_EQ(fx.host.commands.back().first, "frontend_ready");
-    EXPECT_EQ(fx.host.commands.back().second, Json::object());
+    EXPECT_TRUE(readyFired);
+    EXPECT_TRUE(editor.ready());
 }
 
-TEST(EditorStart, NoHostNoReadyCommand) {
+TEST(EditorStart, TheEditorAloneSendsTheHostNothing) {
     FakePlatform fx;
+    fx.host.isPresent = true; // the desktop bridge talks to the host, not the editor
     Editor editor(fx.platform);
     editor.start();
     EXPECT_TRUE(editor.ready());

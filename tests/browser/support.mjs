@@ -47,9 +47,12 @@ export async function waitShown(page) {
 }
 
 // A fresh profile (so fresh local storage) with the page loaded and shown.
-// `stored` is written into local storage before the page's scripts run.
-export async function openApp(stored = {}) {
+// `stored` is written into local storage before the page's scripts run;
+// `beforeLoad` (a function, with `arg`) runs in the page before its own
+// scripts on every load (a fake host bridge, for instance).
+export async function openApp(stored = {}, { beforeLoad, arg } = {}) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  if (beforeLoad) await context.addInitScript(beforeLoad, arg);
   if (Object.keys(stored).length) {
     await context.addInitScript((entries) => {
       if (sessionStorage.getItem('seeded')) return; // only before the first load

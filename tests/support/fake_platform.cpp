@@ -52,8 +52,40 @@ void FakeTimers::advance(double ms) {
 }
 
 void FakeHost::command(const std::string& name, const Json& args, Answer answer) {
+    send(name, args, platform::HostRequest{}, std::move(answer));
+}
+
+void FakeHost::send(const std::string& name, const Json& args, const platform::HostRequest& request,
+                    Answer answer) {
     commands.emplace_back(name, args);
-    if (answer) answer(Json(nullptr), "");
+    requests.push_back(request);
+    Reply reply;
+    if (auto it = script.find(name); it != script.end() && it->second) reply = it->second(args);
+    auto deliver = [answer = std::move(answer), reply] {
+        if (answer) answer(reply.result, reply.error);
+    };
+    if (holding) held_.push_back(std::move(deliver));
+    else deliver();
+}
+
+void FakeHost::answerHeld() {
+    while (!held_.empty()) {
+        auto next = std::move(held_.front());
+        held_.erase(held_.begin());
+        next();
+    }
+}
+
+std::vector<std::string> FakeHost::names() const {
+    std::vector<std::string> out;
+    for (const auto& c : commands) out.push_back(c.first);
+    return out;
+}
+
+Json FakeHost::last(const std::string& name) const {
+    for (auto it = commands.rbegin(); it != commands.rend(); ++it)
+        if (it->first == name) return it->second;
+    return Json(nullptr);
 }
 
 } // namespace cogsmith::testing_support

@@ -46,20 +46,47 @@ private:
     int next_ = 1;
 };
 
+// Records every command (with its headers and body) and answers from a
+// script: a command without a script entry answers null. With `holding` set,
+// answers wait until answerHeld().
 class FakeHost : public platform::Host {
 public:
+    struct Reply {
+        Json result;       // null: a cancelled dialog or a command without result
+        std::string error; // set: the command failed
+    };
     bool isPresent = false;
     std::vector<std::pair<std::string, Json>> commands;
+    std::vector<platform::HostRequest> requests; // one per command, same order
+    std::map<std::string, std::function<Reply(const Json& args)>> script;
+    bool holding = false;
 
     bool present() const override { return isPresent; }
     void command(const std::string& name, const Json& args, Answer answer) override;
+    void send(const std::string& name, const Json& args, const platform::HostRequest& request,
+              Answer answer) override;
+    // Answers the held commands, oldest first (and those they send meanwhile).
+    void answerHeld();
+    // The names of the commands sent, in order.
+    std::vector<std::string> names() const;
+    // The arguments of the last command of that name (null when none was sent).
+    Json last(const std::string& name) const;
+
+private:
+    std::vector<std::function<void()>> held_;
 };
 
 class FakeSystem : public platform::System {
 public:
     std::vector<std::string> copied, urls, logLines;
 
+    bool clipboardFails = false;
+
     void copyText(const std::string& text) override { copied.push_back(text); }
+    void copyToClipboard(const std::string& text, std::function<void(bool)> done) override {
+        if (!clipboardFails) copied.push_back(text);
+        if (done) done(!clipboardFails);
+    }
     void openUrl(const std::string& url) override { urls.push_back(url); }
     void log(const std::string& line) override { logLines.push_back(line); }
 };
@@ -75,8 +102,14 @@ public:
     };
     std::vector<std::string> rootClasses;
     std::vector<ViewBox> viewBoxes;
+    struct Dialog {
+        std::string title, text, selectable, button;
+    };
     std::vector<std::pair<std::string, std::string>> messages;
+    std::vector<Dialog> dialogs;
     std::vector<SavedFile> files;
+    std::string fragment; // the location's fragment, without "#"
+    std::vector<std::pair<std::string, std::string>> stages; // (mode, note) as shown
 
     void setRootClass(const std::string& classes) override { rootClasses.push_back(classes); }
     void setViewBox(double x, double y, double w, double h) override { viewBoxes.push_back({x, y, w, h}); }
@@ -84,6 +117,12 @@ public:
     void saveFile(const std::string& name, const std::string& mime, const std::vector<std::uint8_t>& data) override {
         files.push_back({name, mime, data});
     }
+    void showDialog(const std::string& title, const std::string& text, const std::string& selectable,
+                    const std::string& button) override {
+        dialogs.push_back({title, text, selectable, button});
+    }
+    std::string locationFragment() override { return fragment; }
+    void showStage(const std::string& mode, const std::string& note) override { stages.emplace_back(mode, note); }
 };
 
 class FakeSceneSink : public platform::SceneSink {
