@@ -17,10 +17,12 @@ all: build
 deps:
 	@scripts/install-deps
 
-build: native wasm
+# The page first: the desktop program compiles it in.
+build: web
+	@$(MAKE) native
 
 native:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCOGSMITH_WASM_DIR=$(abspath $(WASM_BUILD))/web >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCOGSMITH_WASM_DIR=$(abspath $(WASM_BUILD))/web -DCOGSMITH_WEB_DIR=$(abspath $(WEB_OUT)) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
 wasm:
@@ -44,14 +46,13 @@ PORT ?= 8080
 serve: deps web
 	@node scripts/serve.mjs $(WEB_OUT) $(PORT)
 
-test: deps build web
+test: deps build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-# Until the desktop window exists, `run` shows the default document's gear as
-# the command line reports it.
+# The desktop program; documents named on the command line are opened
+# (make run ARGS=path/to/file.cs).
 run: deps build
-	@$(CLI) new > $(BUILD)/default.cs
-	@$(CLI) gear --document $(BUILD)/default.cs --object 1
+	@$(BUILD)/host/cogsmith $(ARGS)
 
 bench: deps build web
 	@$(BUILD)/bench/cogsmith_bench
