@@ -23,6 +23,8 @@ constexpr const char* kInfoKey = "cs3.info";
 constexpr const char* kHelpKey = "cs3.help";
 constexpr double kStoreDelayMs = 400;
 constexpr double kViewPollMs = 1000;
+// Below the import dialog's buttons in the desktop program, whose File menu opens files.
+constexpr std::string_view kDesktopImportNote = "A Cogsmith 2 or 3 file goes through File · Open…";
 // What the stage shows in 3D while this runtime has no 3D renderer.
 constexpr const char* kNo3dNote =
     "This browser has no WebGL2, so the 3D preview can't be shown.\n"
@@ -541,6 +543,21 @@ void Editor::shareLink() {
     });
 }
 
+void Editor::importLinkCommand(const std::string& note) {
+    platform_.page.showImportDialog("Open a share link",
+                                    "Paste a Cogsmith 3 or Cogsmith 2 share link (or just the part after the #).",
+                                    std::string(kSiteAddress) + "#...", note);
+}
+
+Editor::ImportAnswer Editor::importLink(const std::string& pasted) {
+    ImportResult result = importLinkText(pasted, doc_);
+    if (result.empty) return {};
+    if (!result.document) return {false, result.message};
+    // Undoable, and the file identity stays: the import is an edit of the open document.
+    replaceDocument(std::move(*result.document), false, true);
+    return {true, ""};
+}
+
 void Editor::scheduleStore() {
     if (storeTimer_) platform_.timers.cancel(*storeTimer_);
     storeTimer_ = platform_.timers.start(kStoreDelayMs, [this] {
@@ -588,6 +605,7 @@ bool Editor::runCommand(const std::string& id) {
     else if (id == "info") toggleInfo();
     else if (id == "help") toggleHelp();
     else if (id == "share_link") shareLink();
+    else if (id == "import_link") importLinkCommand(platform_.host.present() ? std::string(kDesktopImportNote) : "");
     else if (id == "zoom_all") zoom("all", true);
     else if (id == "zoom_selection") zoom("selection", true);
     else if (id == "zoom_connection") zoom("connection", true);

@@ -179,6 +179,15 @@ public:
 
     // Copy Share Link: the link to the clipboard, then the "Share URL" box.
     void shareLink();
+    // Import › Share Link…: shows the dialog; `note` goes below its buttons.
+    void importLinkCommand(const std::string& note);
+    // "Open" in that dialog with the pasted text: whether the dialog closes,
+    // and the message it shows when it stays.
+    struct ImportAnswer {
+        bool close = false;
+        std::string message;
+    };
+    ImportAnswer importLink(const std::string& pasted);
     // Opens the link in the location fragment, if any (at start and when the
     // fragment changes); true when it replaced the document.
     bool openLinkFromLocation();

@@ -93,6 +93,16 @@ public:
     }
     // The fragment of the address the page was opened with, without "#".
     virtual std::string locationFragment() { return {}; }
+    // The share-link import dialog: a text area with the placeholder, a
+    // message line, "Open" and "Cancel", and the note below. The page hands
+    // the pasted text to the application, which answers whether it closes.
+    virtual void showImportDialog(const std::string& title, const std::string& text, const std::string& placeholder,
+                                  const std::string& note) {
+        (void)title;
+        (void)text;
+        (void)placeholder;
+        (void)note;
+    }
     // What the stage shows: "2d" (the scene) or "3d"; `note` is the text shown
     // instead of a 3D view the runtime cannot draw (lines separated by "\n").
     virtual void showStage(const std::string& mode, const std::string& note) {

@@ -106,6 +106,62 @@ class MessageBoxes {
   }
 }
 
+// ---- the share-link import dialog ------------------------------------------
+// The page only shows it and hands the pasted text over; whether it reads,
+// and what the message line says, is the application's answer.
+
+class ImportDialog {
+  constructor(layer) {
+    this.layer = layer;
+    this.title = layer.querySelector('.modal-title');
+    this.text = layer.querySelector('.modal-text');
+    this.field = layer.querySelector('.import-field');
+    this.message = layer.querySelector('.modal-message');
+    this.note = layer.querySelector('.modal-note');
+    this.submit = null;
+    layer.querySelector('.import-open').addEventListener('click', () => this.open_());
+    layer.querySelector('.import-cancel').addEventListener('click', () => this.close());
+    layer.addEventListener('pointerdown', (e) => {
+      if (e.target === layer) this.close();
+    });
+    this.field.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter' && !e.shiftKey) {
+        e.preventDefault();
+        this.open_();
+      }
+    });
+  }
+
+  get open() {
+    return !this.layer.hidden;
+  }
+
+  show(title, text, placeholder, note, submit) {
+    this.title.textContent = title;
+    this.text.textContent = text;
+    this.field.value = '';
+    this.field.placeholder = placeholder;
+    this.message.textContent = '';
+    this.note.textContent = note;
+    this.note.hidden = !note;
+    this.submit = submit;
+    this.layer.hidden = false;
+    this.field.focus();
+  }
+
+  open_() {
+    if (!this.submit) return;
+    const answer = this.submit(this.field.value);
+    if (answer.close) this.close();
+    else this.message.textContent = answer.message || '';
+  }
+
+  close() {
+    this.layer.hidden = true;
+    this.submit = null;
+  }
+}
+
 // ---- the host bridge: absent in an ordinary browser -------------------------
 // A host either injects `window.cogsmithBridge` ({invoke(name, args, extra) →
 // Promise}, extra = {headers, body}) before the page runs, or registers a
@@ -218,6 +274,7 @@ async function startApplication() {
   const appRoot = document.getElementById('app');
   const svg = document.getElementById('stage');
   const boxes = new MessageBoxes(document.getElementById('modal'));
+  const importDialog = new ImportDialog(document.getElementById('import'));
   const scene = new SceneView(svg, document.getElementById('scene'));
   const bridge = findBridge();
   if (bridge) {
@@ -300,6 +357,8 @@ async function startApplication() {
     setViewBox: guarded((x, y, w, h) => scene.setViewBox(x, y, w, h)),
     showMessage: guarded((title, text) => boxes.show(title, text)),
     showDialog: guarded((title, text, selectable, button) => boxes.show(title, text, selectable, button)),
+    showImportDialog: guarded((title, text, placeholder, note) => importDialog.show(title, text, placeholder, note,
+      (pasted) => JSON.parse(app.importLink(String(pasted))))),
     locationFragment: guarded(() => location.hash.replace(/^#/, ''), ''),
     // 3D has no renderer here yet: the note stands in for the stage.
     showStage: guarded((mode, note) => {
@@ -346,10 +405,11 @@ async function startApplication() {
   new ResizeObserver(canvasSize).observe(svg);
 
   window.addEventListener('keydown', (e) => {
-    const modalOpen = boxes.open;
+    const modalOpen = boxes.open || importDialog.open;
     if (modalOpen && e.key === 'Escape') {
       // Escape closes the top dialog and goes no further.
-      boxes.close();
+      if (importDialog.open) importDialog.close();
+      else boxes.close();
       e.preventDefault();
       return;
     }

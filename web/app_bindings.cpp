@@ -136,6 +136,10 @@ public:
         val v = js_.call<val>("locationFragment");
         return v.isString() ? v.as<std::string>() : std::string();
     }
+    void showImportDialog(const std::string& title, const std::string& text, const std::string& placeholder,
+                          const std::string& note) override {
+        js_.call<void>("showImportDialog", title, text, placeholder, note);
+    }
     void showStage(const std::string& mode, const std::string& note) override {
         js_.call<void>("showStage", mode, note);
     }
@@ -279,6 +283,15 @@ public:
     void openLinkFromLocation() {
         guard("link", [&] { editor_->openLinkFromLocation(); });
     }
+    // "Open" in the import dialog: {close, message}.
+    std::string importLink(const std::string& pasted) {
+        std::string out = R"({"close":false,"message":""})";
+        guard("import", [&] {
+            const Editor::ImportAnswer answer = editor_->importLink(pasted);
+            out = writeJson(Json{{"close", answer.close}, {"message", answer.message}});
+        });
+        return out;
+    }
     // {viewMode, info, help, canUndo, canRedo}: what the tests look at.
     std::string uiJson() const {
         std::string out;
@@ -352,6 +365,7 @@ EMSCRIPTEN_BINDINGS(cogsmith_app) {
         .function("clipboardAnswer", &App::clipboardAnswer)
         .function("hostEvent", &App::hostEvent)
         .function("openLinkFromLocation", &App::openLinkFromLocation)
+        .function("importLink", &App::importLink)
         .function("uiJson", &App::uiJson)
         .function("rootClass", &App::rootClass)
         .function("documentJson", &App::documentJson);

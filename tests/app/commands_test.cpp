@@ -114,7 +114,7 @@ TEST_F(CommandTest, ViewWebsiteAndZoom) {
 
 TEST_F(CommandTest, IdsWithoutActionOnlyLog) {
     const std::string before = writeJson(editor.doc());
-    for (const char* id : {"x", "open", "save", "save_as", "quit", "import_link", "pro_new_view", "set_",
+    for (const char* id : {"x", "open", "save", "save_as", "quit", "pro_new_view", "set_",
                            "theme_neon"}) {
         SCOPED_TRACE(id);
         fx.system.logLines.clear();

@@ -342,6 +342,53 @@ TEST_F(Started, ShareLinkCopiesTheAddressAndSaysSo) {
     }
 }
 
+// ---- Import › Share Link… ----
+
+TEST(ImportLink, TheDialogCarriesTheDesktopNoteOnlyWithAHost) {
+    for (const bool host : {false, true}) {
+        SCOPED_TRACE(host);
+        FakePlatform fx;
+        fx.host.isPresent = host;
+        Editor editor{fx.platform};
+        editor.setCanvasSize(800, 600);
+        editor.start();
+        EXPECT_TRUE(editor.runCommand("import_link"));
+        ASSERT_EQ(fx.page.importDialogs.size(), 1u);
+        const auto& dialog = fx.page.importDialogs.back();
+        EXPECT_EQ(dialog.title, "Open a share link");
+        EXPECT_EQ(dialog.text, "Paste a Cogsmith 3 or Cogsmith 2 share link (or just the part after the #).");
+        EXPECT_EQ(dialog.placeholder, "https://cogsmith.app/#...");
+        EXPECT_EQ(dialog.note, host ? "A Cogsmith 2 or 3 file goes through File · Open…" : "");
+    }
+}
+
+TEST_F(Started, AnImportedLinkIsOneUndoableStepAndGarbageKeepsTheDialogOpen) {
+    editor.editSettings("theme", "dark");
+    Document linked = defaultDocument();
+    linked["objects"]["1"]["N"] = 41;
+    const std::string link = shareLinkAddress(makeShareLink(linked));
+
+    // Nothing pasted: nothing happens; garbage: the message, the document untouched.
+    const Editor::ImportAnswer blank = editor.importLink(" \n\t ");
+    EXPECT_FALSE(blank.close);
+    EXPECT_EQ(blank.message, "");
+    const Editor::ImportAnswer bad = editor.importLink("c3:garbage!!");
+    EXPECT_FALSE(bad.close);
+    EXPECT_EQ(bad.message, "That doesn't look like a Cogsmith share link.");
+    EXPECT_EQ(editor.doc()["objects"]["1"]["N"], 15);
+    EXPECT_EQ(editor.history().undoSize(), 0u);
+
+    // A whole address broken over lines still reads; the view settings stay ours.
+    std::string pasted = link;
+    pasted.insert(pasted.size() / 2, "\n  ");
+    const Editor::ImportAnswer good = editor.importLink(pasted);
+    EXPECT_TRUE(good.close);
+    EXPECT_EQ(editor.doc()["objects"]["1"]["N"], 41);
+    EXPECT_EQ(editor.doc()["settings"]["theme"], "dark");
+    editor.undo();
+    EXPECT_EQ(editor.doc()["objects"]["1"]["N"], 15);
+}
+
 TEST_F(Started, AddedMenuActionsComeFirst) {
     std::vector<std::string> ran;
     editor.addMenuActions({{"zoom_all", [&] { ran.push_back("zoom_all"); }},

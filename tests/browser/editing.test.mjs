@@ -113,3 +113,38 @@ test('3D shows the note in place of the stage; Escape brings the 2D stage back',
     await context.close();
   }
 });
+
+test('a share link copied from the page imports back through the dialog', async () => {
+  const { context, page, errors } = await openApp();
+  try {
+    const teeth = () => page.evaluate(() => window.cogsmith.document().objects['1'].N);
+    await page.evaluate(() => window.cogsmith.edit(1, 'N', 41));
+    await page.evaluate(() => window.cogsmith.run('share_link'));
+    const link = await page.locator('#modal .modal-field').inputValue();
+    assert.match(link, /^https:\/\/cogsmith\.app\/#c3:/);
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => window.cogsmith.run('undo'));
+    assert.equal(await teeth(), 15);
+
+    await page.evaluate(() => window.cogsmith.run('import_link'));
+    const dialog = page.locator('#import');
+    await dialog.waitFor({ state: 'visible' });
+    assert.equal(await dialog.locator('.modal-note').isVisible(), false, 'no desktop note in a browser');
+    await dialog.locator('textarea').fill('c3:not-a-link');
+    await dialog.locator('.import-open').click();
+    assert.equal(await dialog.locator('.modal-message').textContent(), "That doesn't look like a Cogsmith share link.");
+    assert.equal(await dialog.isVisible(), true);
+    assert.equal(await teeth(), 15);
+
+    // Enter opens; the import closes the dialog and is one undo step.
+    await dialog.locator('textarea').fill(link);
+    await dialog.locator('textarea').press('Enter');
+    await dialog.waitFor({ state: 'hidden' });
+    assert.equal(await teeth(), 41);
+    await page.evaluate(() => window.cogsmith.run('undo'));
+    assert.equal(await teeth(), 15);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

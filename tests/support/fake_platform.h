@@ -110,6 +110,10 @@ public:
     std::vector<SavedFile> files;
     std::string fragment; // the location's fragment, without "#"
     std::vector<std::pair<std::string, std::string>> stages; // (mode, note) as shown
+    struct ImportDialog {
+        std::string title, text, placeholder, note;
+    };
+    std::vector<ImportDialog> importDialogs;
 
     void setRootClass(const std::string& classes) override { rootClasses.push_back(classes); }
     void setViewBox(double x, double y, double w, double h) override { viewBoxes.push_back({x, y, w, h}); }
@@ -123,6 +127,10 @@ public:
     }
     std::string locationFragment() override { return fragment; }
     void showStage(const std::string& mode, const std::string& note) override { stages.emplace_back(mode, note); }
+    void showImportDialog(const std::string& title, const std::string& text, const std::string& placeholder,
+                          const std::string& note) override {
+        importDialogs.push_back({title, text, placeholder, note});
+    }
 };
 
 class FakeSceneSink : public platform::SceneSink {
