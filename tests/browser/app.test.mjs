@@ -51,6 +51,27 @@ test('the default document draws one object group with its body and guides, in b
     // The gear is fitted into the stage: its tip circle (r 17) lies inside the view box.
     const [x, y, w, h] = scene.viewBox.split(' ').map(Number);
     assert.ok(x < -17 && y < -17 && x + w > 17 && y + h > 17, `view box ${scene.viewBox}`);
+
+    // The SCALE readout and the hint are painted along the stage's bottom edge.
+    const readouts = await page.evaluate(() => {
+      const stage = document.getElementById('stage').getBoundingClientRect();
+      return ['scale', 'hint'].map((which) => {
+        const el = document.querySelector(`#stage path.readout.${which}`);
+        const box = el.getBoundingClientRect();
+        const style = getComputedStyle(el);
+        return {
+          which, stroke: style.stroke, fill: style.fill, opacity: Number(style.opacity),
+          inside: box.width > 20 && box.left >= stage.left && box.right <= stage.right &&
+            box.top >= stage.top + stage.height / 2 && box.bottom <= stage.bottom,
+        };
+      });
+    });
+    for (const r of readouts) {
+      assert.equal(r.inside, true, `${r.which} readout is not on the stage's bottom line`);
+      assert.notEqual(r.stroke, 'none', `${r.which} readout has no stroke`);
+      assert.equal(r.fill, 'none', `${r.which} readout is filled`);
+    }
+    assert.deepEqual(readouts.map((r) => r.opacity), [0.75, 0.45]);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

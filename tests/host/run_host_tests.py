@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-XVFB_SCREEN = "-screen 0 1280x800x24"
+XVFB_SCREEN = "-screen 0 1600x1000x24"
 START_TIMEOUT = 60
 
 
