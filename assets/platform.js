@@ -106,6 +106,30 @@ class MessageBoxes {
   }
 }
 
+// ---- scroll bars ---------------------------------------------------------------
+// Where scroll bars take room (measured once on a hidden scrolling box), the
+// root says so, and every element being scrolled carries "scrolling" until a
+// second after its last scroll event, so the style sheet can show thin bars
+// only while they are in use.
+
+function markScrollbars() {
+  const probe = document.createElement('div');
+  probe.style.cssText = 'position:absolute;top:-9999px;width:100px;height:100px;overflow:scroll;visibility:hidden';
+  document.body.append(probe);
+  const classic = probe.offsetWidth - probe.clientWidth > 0;
+  probe.remove();
+  if (!classic) return;
+  root.classList.add('classic-scrollbars');
+  const timers = new WeakMap();
+  document.addEventListener('scroll', (e) => {
+    const el = e.target === document ? document.scrollingElement : e.target;
+    if (!(el instanceof Element)) return;
+    el.classList.add('scrolling');
+    clearTimeout(timers.get(el));
+    timers.set(el, setTimeout(() => el.classList.remove('scrolling'), 1000));
+  }, { capture: true, passive: true });
+}
+
 // ---- the share-link import dialog ------------------------------------------
 // The page only shows it and hands the pasted text over; whether it reads,
 // and what the message line says, is the application's answer.
@@ -275,6 +299,7 @@ async function startApplication() {
   const svg = document.getElementById('stage');
   const boxes = new MessageBoxes(document.getElementById('modal'));
   const importDialog = new ImportDialog(document.getElementById('import'));
+  markScrollbars();
   const scene = new SceneView(svg, document.getElementById('scene'));
   const bridge = findBridge();
   if (bridge) {

@@ -162,3 +162,35 @@ test('each theme sets the root class and the stage background; a mixed train is 
     await context.close();
   }
 });
+
+test('where scroll bars take room, the root says so and a scrolled element is marked for a second', async () => {
+  const { context, page, errors } = await openApp();
+  try {
+    const classic = await page.evaluate(() => {
+      const probe = document.createElement('div');
+      probe.style.cssText = 'position:absolute;width:100px;height:100px;overflow:scroll';
+      document.body.append(probe);
+      const takesRoom = probe.offsetWidth - probe.clientWidth > 0;
+      probe.remove();
+      return { takesRoom, marked: document.documentElement.classList.contains('classic-scrollbars') };
+    });
+    assert.equal(classic.takesRoom, true, 'the test browser shows scroll bars that take room');
+    assert.equal(classic.marked, true);
+    {
+      await page.evaluate(() => {
+        const box = document.createElement('div');
+        box.id = 'scroller';
+        box.style.cssText = 'position:absolute;width:100px;height:100px;overflow:auto';
+        box.innerHTML = '<div style="height:1000px"></div>';
+        document.body.append(box);
+        box.scrollTop = 300;
+      });
+      await page.waitForFunction(() => document.getElementById('scroller').classList.contains('scrolling'));
+      await page.waitForTimeout(1300);
+      assert.equal(await page.evaluate(() => document.getElementById('scroller').classList.contains('scrolling')), false);
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

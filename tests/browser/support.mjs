@@ -33,7 +33,9 @@ export function useBrowser() {
       assert.ok(existsSync(path.join(webDir, file)), `${file} missing in ${webDir} (make web builds it)`);
     }
     ({ server, url: baseUrl } = await serveFolder(webDir, 0));
-    browser = await chromium.launch({ executablePath: browserPath, args: BROWSER_ARGS });
+    // Scroll bars that take room, as on most desktops (headless hides them).
+    browser = await chromium.launch({ executablePath: browserPath, args: BROWSER_ARGS,
+      ignoreDefaultArgs: ['--hide-scrollbars'] });
   });
   after(async () => {
     await browser?.close();
