@@ -59,6 +59,7 @@ test('with a host: the start, a menu event, an export, links and the close reque
 
     // A menu item: the edit, a new menu state at once, the title after its pause.
     const states = names.filter((n) => n === 'menu_state').length;
+    const edited = (await callsOf(page)).length;
     await page.evaluate(() => window.cogsmith.hostEvent('menu', JSON.stringify('units_imperial')));
     await waitFor(page, (c) => lastOf(c, 'set_document').args.edited === true, 'the edited title');
     calls = await callsOf(page);
@@ -98,6 +99,9 @@ test('with a host: the start, a menu event, an export, links and the close reque
     await page.click('#away');
     await waitFor(page, (c) => lastOf(c, 'open_url').args.url === 'https://example.org/', 'the clicked link');
     assert.equal(await page.evaluate(() => window.cogsmith.ready()), true);
+
+    // The edit's session write, a second after it, is out of the way first.
+    await waitFor(page, (c) => c.slice(edited).some((x) => x.name === 'session_save'), 'the scheduled session');
 
     // Closing with unsaved changes asks; "Don't Save" keeps them in the session, then quits.
     const before = (await callsOf(page)).length;
