@@ -1,5 +1,7 @@
 #include "support/mesh_checks.h"
 
+#include "geometry/triangulate.h"
+
 #include <map>
 #include <utility>
 
@@ -46,15 +48,6 @@ double meshVolume(const MeshData& mesh) {
     return v / 6;
 }
 
-double loopArea(const Loop& loop, double tol) {
-    std::vector<Point> pts = flattenPath(loop, tol);
-    double a = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const Point& p = pts[i];
-        const Point& q = pts[(i + 1) % pts.size()];
-        a += p.x * q.y - q.x * p.y;
-    }
-    return a / 2;
-}
+double loopArea(const Loop& loop, double tol) { return ringArea(flattenPath(loop, tol)); }
 
 } // namespace cogsmith::test
