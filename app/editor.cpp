@@ -244,22 +244,15 @@ void Editor::newDocument() {
     replaceDocument(std::move(fresh), true, true);
 }
 
-void Editor::undo() {
-    auto snapshot = history_.undo(writeJson(doc_));
+void Editor::undo() { restoreSnapshot(history_.undo(writeJson(doc_))); }
+
+void Editor::redo() { restoreSnapshot(history_.redo(writeJson(doc_))); }
+
+void Editor::restoreSnapshot(const std::optional<std::string>& snapshot) {
     if (!snapshot) return;
     auto parsed = parseJson(*snapshot);
     if (!parsed) return;
     // The view belongs to the user, not to the design's past.
-    if (doc_.contains("settings")) copyViewSettings((*parsed)["settings"], doc_["settings"]);
-    doc_ = std::move(*parsed);
-    refresh();
-}
-
-void Editor::redo() {
-    auto snapshot = history_.redo(writeJson(doc_));
-    if (!snapshot) return;
-    auto parsed = parseJson(*snapshot);
-    if (!parsed) return;
     if (doc_.contains("settings")) copyViewSettings((*parsed)["settings"], doc_["settings"]);
     doc_ = std::move(*parsed);
     refresh();

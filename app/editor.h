@@ -193,6 +193,8 @@ public:
     bool openLinkFromLocation();
 
 private:
+    // Undo and redo: the snapshot becomes the document, keeping today's view settings.
+    void restoreSnapshot(const std::optional<std::string>& snapshot);
     void scheduleStore();
     void storeNow();
     void syncScene();
