@@ -221,49 +221,94 @@ function findBridge() {
   return null;
 }
 
-// Where an address that would open a new window goes while a host is there:
-// the manual to the host's manual window, other web sites to the system's
-// browser; anything else nowhere.
+function hostCall(bridge, name, args) {
+  Promise.resolve()
+    .then(() => bridge.invoke(name, args, { headers: {} }))
+    .catch((e) => console.log(`${name}:`, e));
+}
+
+// ---- links: where an address goes ---------------------------------------------
+// Decided in `linkRoute` and nowhere else, for every way the page asks for an
+// address: a click on a link, window.open, and the application's openUrl.
+
+const Route = Object.freeze({
+  PAGE: 'page', // the browser follows it in the page as usual (a share link's fragment too)
+  HELP: 'help', // the host's manual window
+  BROWSER: 'browser', // the system's browser, through the host
+  TAB: 'tab', // a new browser tab (no host)
+  NONE: 'none', // nowhere
+});
+
 function sameOrigin(url) {
   return url.protocol === location.protocol && url.host === location.host;
 }
 
-function routeLink(bridge, href) {
-  let url;
-  try {
-    url = new URL(String(href), location.href);
-  } catch {
-    return;
+// `newWindow`: the address is wanted in another window (window.open, a link
+// whose target names one, openUrl); `webOnly`: only http and https may go
+// anywhere (openUrl); `hosted`: a desktop host is there. With a host, the
+// manual goes to the host's manual window, other web sites to the system's
+// browser, an ordinary link within the site stays with the page; without
+// one the browser handles everything but openUrl itself.
+function linkRoute(url, { newWindow, webOnly = false, hosted }) {
+  const web = url.protocol === 'http:' || url.protocol === 'https:';
+  if (webOnly && !web) return Route.NONE;
+  if (!hosted) return newWindow ? Route.TAB : Route.PAGE;
+  if (sameOrigin(url)) {
+    if (!newWindow) return Route.PAGE;
+    return url.pathname.endsWith('help.html') ? Route.HELP : Route.NONE;
   }
-  const log = (name) => (e) => console.log(`${name}:`, e);
-  if (sameOrigin(url) && url.pathname.endsWith('help.html')) {
-    Promise.resolve().then(() => bridge.invoke('open_help_window', {}, { headers: {} })).catch(log('open_help_window'));
-  } else if ((url.protocol === 'http:' || url.protocol === 'https:') && !sameOrigin(url)) {
-    Promise.resolve().then(() => bridge.invoke('open_url', { url: url.href }, { headers: {} })).catch(log('open_url'));
+  return web ? Route.BROWSER : Route.NONE;
+}
+
+function followRoute(bridge, url, route) {
+  if (route === Route.HELP) hostCall(bridge, 'open_help_window', {});
+  else if (route === Route.BROWSER) hostCall(bridge, 'open_url', { url: url.href });
+  else if (route === Route.TAB) window.open(url.href, '_blank', 'noopener');
+}
+
+function parseAddress(href) {
+  try {
+    return new URL(String(href), location.href);
+  } catch {
+    return null;
   }
 }
 
+// With a host, window.open and clicked links go through the route.
 function installLinkRouting(bridge) {
   window.open = (href) => {
-    routeLink(bridge, href);
+    const url = parseAddress(href);
+    if (url) followRoute(bridge, url, linkRoute(url, { newWindow: true, hosted: true }));
     return null;
   };
   document.addEventListener('click', (e) => {
     if (e.defaultPrevented || e.button !== 0) return;
     const link = e.target instanceof Element ? e.target.closest('a[href]') : null;
-    if (!link) return;
-    let url;
-    try {
-      url = new URL(link.href, location.href);
-    } catch {
-      return;
-    }
+    const url = link ? parseAddress(link.href) : null;
+    if (!url) return;
     const target = (link.getAttribute('target') || '').toLowerCase();
     const newWindow = target !== '' && target !== '_self' && target !== '_top' && target !== '_parent';
-    if (!newWindow && sameOrigin(url)) return; // an ordinary link navigates as usual
+    const route = linkRoute(url, { newWindow, hosted: true });
+    if (route === Route.PAGE) return;
     e.preventDefault();
-    routeLink(bridge, url.href);
+    followRoute(bridge, url, route);
   }, true);
+}
+
+// The application's openUrl: web addresses only, in another window.
+function openUrl(bridge, address) {
+  const url = new URL(address);
+  followRoute(bridge, url, linkRoute(url, { newWindow: true, webOnly: true, hosted: bridge !== null }));
+}
+
+// The share link's fragment ("#c3:…"): the application reads it at its start
+// and again whenever it changes.
+function locationFragment() {
+  return location.hash.replace(/^#/, '');
+}
+
+function watchLocationFragment(app) {
+  window.addEventListener('hashchange', () => app.openLinkFromLocation());
 }
 
 function platformWord() {
@@ -292,36 +337,12 @@ function reportFailure(boxes, error) {
   boxes.show('Cogsmith could not start', text);
 }
 
-// ---- start ---------------------------------------------------------------------
+// ---- the platform object the application calls -------------------------------
+// None of its functions may throw: a throw would cross into the WebAssembly
+// module. `appOf()` is the application once it is loaded, null before.
 
-async function startApplication() {
-  const appRoot = document.getElementById('app');
-  const svg = document.getElementById('stage');
-  const boxes = new MessageBoxes(document.getElementById('modal'));
-  const importDialog = new ImportDialog(document.getElementById('import'));
-  markScrollbars();
-  const scene = new SceneView(svg, document.getElementById('scene'));
-  const bridge = findBridge();
-  if (bridge) {
-    root.classList.add('app', `os-${platformWord()}`);
-    installLinkRouting(bridge);
-  }
-  const stageNote = document.getElementById('stage-note');
-
-  let app = null;
-  // Until the application is ready, the host's events have nowhere to go.
-  window.cogsmith = {
-    ready: () => false,
-    hostEvent: (name) => {
-      console.log('cogsmith: host event before the application is ready, dropped:', name);
-      return false;
-    },
-  };
-  const timers = new Map();
-
-  // The platform object the editor calls. None of these may throw: a throw
-  // would cross into the WebAssembly module.
-  const guarded = (fn, fallback) => (...args) => {
+function guarded(fn, fallback) {
+  return (...args) => {
     try {
       return fn(...args);
     } catch (e) {
@@ -329,98 +350,148 @@ async function startApplication() {
       return fallback;
     }
   };
-  const platform = {
-    storageRead: guarded(storageRead, null),
-    storageWrite: guarded(storageWrite, false),
+}
+
+function timerFunctions(appOf) {
+  const timers = new Map();
+  return {
     now: guarded(() => performance.now(), 0),
     timerStart: guarded((delay, id) => {
       timers.set(id, setTimeout(() => {
         timers.delete(id);
-        if (app) app.timerFired(id);
+        appOf()?.timerFired(id);
       }, Math.max(0, delay)));
     }),
     timerCancel: guarded((id) => {
       clearTimeout(timers.get(id));
       timers.delete(id);
     }),
+  };
+}
+
+// A command to the host; its answer (or failure) goes back to the application.
+function sendHostCommand(bridge, appOf, name, argsJson, id, headersJson, body) {
+  // The body's view points into the module's memory: copy it now.
+  const extra = { headers: headersJson ? JSON.parse(headersJson) : {} };
+  if (body !== undefined && body !== null) extra.body = new Uint8Array(body);
+  Promise.resolve()
+    .then(() => {
+      if (!bridge) throw new Error('no host');
+      return bridge.invoke(name, JSON.parse(argsJson), extra);
+    })
+    .then((result) => appOf()?.hostAnswer(id, JSON.stringify(result ?? null), ''),
+      (error) => appOf()?.hostAnswer(id, '', String((error && error.message) || error || 'failed')));
+}
+
+// id 0: nobody waits for the outcome; otherwise it is reported back.
+function copyText(appOf, text, id) {
+  const answer = (ok) => {
+    if (id) appOf()?.clipboardAnswer(id, ok);
+  };
+  if (!navigator.clipboard) {
+    answer(false);
+    return;
+  }
+  navigator.clipboard.writeText(text).then(() => answer(true), (e) => {
+    console.log('copy failed:', e);
+    answer(false);
+  });
+}
+
+function downloadFile(name, mime, bytes) {
+  const blob = new Blob([bytes.slice()], { type: mime || 'application/octet-stream' });
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+// 3D has no renderer here yet: the note stands in for the stage.
+function showStage(parts, mode, note) {
+  const is3d = mode === '3d';
+  parts.svg.style.display = is3d ? 'none' : ''; // the style sheet's display would beat `hidden`
+  if (!parts.stageNote) return;
+  parts.stageNote.replaceChildren(...String(note || '').split('\n').filter(Boolean).map((line) => {
+    const p = document.createElement('p');
+    p.textContent = line;
+    return p;
+  }));
+  parts.stageNote.hidden = !is3d;
+}
+
+function makePlatform(parts, bridge, appOf) {
+  const { scene, boxes, importDialog } = parts;
+  return {
+    storageRead: guarded(storageRead, null),
+    storageWrite: guarded(storageWrite, false),
+    ...timerFunctions(appOf),
     hostPresent: guarded(() => bridge !== null, false),
-    hostCommand: guarded((name, argsJson, id, headersJson, body) => {
-      // The body's view points into the module's memory: copy it now.
-      const extra = { headers: headersJson ? JSON.parse(headersJson) : {} };
-      if (body !== undefined && body !== null) extra.body = new Uint8Array(body);
-      Promise.resolve()
-        .then(() => {
-          if (!bridge) throw new Error('no host');
-          return bridge.invoke(name, JSON.parse(argsJson), extra);
-        })
-        .then((result) => app && app.hostAnswer(id, JSON.stringify(result ?? null), ''),
-          (error) => app && app.hostAnswer(id, '', String((error && error.message) || error || 'failed')));
-    }),
-    // id 0: nobody waits for the outcome; otherwise it is reported back.
-    copyText: guarded((text, id) => {
-      const answer = (ok) => {
-        if (id && app) app.clipboardAnswer(id, ok);
-      };
-      if (!navigator.clipboard) {
-        answer(false);
-        return;
-      }
-      navigator.clipboard.writeText(text).then(() => answer(true), (e) => {
-        console.log('copy failed:', e);
-        answer(false);
-      });
-    }),
-    openUrl: guarded((url) => {
-      // Web addresses only; anything else (script:, file:, …) is refused.
-      const parsed = new URL(url);
-      if (parsed.protocol === 'http:' || parsed.protocol === 'https:') {
-        window.open(parsed.href, '_blank', 'noopener');
-      }
-    }),
+    hostCommand: guarded((...args) => sendHostCommand(bridge, appOf, ...args)),
+    copyText: guarded((text, id) => copyText(appOf, text, id)),
+    openUrl: guarded((url) => openUrl(bridge, url)),
     log: guarded((line) => console.log(line)),
     setRootClass: guarded(setRootClass),
     setViewBox: guarded((x, y, w, h) => scene.setViewBox(x, y, w, h)),
     showMessage: guarded((title, text) => boxes.show(title, text)),
     showDialog: guarded((title, text, selectable, button) => boxes.show(title, text, selectable, button)),
     showImportDialog: guarded((title, text, placeholder, note) => importDialog.show(title, text, placeholder, note,
-      (pasted) => JSON.parse(app.importLink(String(pasted))))),
-    locationFragment: guarded(() => location.hash.replace(/^#/, ''), ''),
-    // 3D has no renderer here yet: the note stands in for the stage.
-    showStage: guarded((mode, note) => {
-      const is3d = mode === '3d';
-      svg.style.display = is3d ? 'none' : ''; // the style sheet's display would beat `hidden`
-      if (stageNote) {
-        stageNote.replaceChildren(...String(note || '').split('\n').filter(Boolean).map((line) => {
-          const p = document.createElement('p');
-          p.textContent = line;
-          return p;
-        }));
-        stageNote.hidden = !is3d;
-      }
-    }),
-    saveFile: guarded((name, mime, bytes) => {
-      const blob = new Blob([bytes.slice()], { type: mime || 'application/octet-stream' });
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = name;
-      document.body.append(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    }),
+      (pasted) => JSON.parse(appOf().importLink(String(pasted))))),
+    locationFragment: guarded(locationFragment, ''),
+    showStage: guarded((mode, note) => showStage(parts, mode, note)),
+    saveFile: guarded(downloadFile),
     sceneApply: guarded((text) => scene.applyText(text)),
     sceneTransforms: guarded((packed) => scene.transforms(packed)),
   };
+}
 
+// ---- start: the steps, in order ----------------------------------------------
+
+// The page's parts the platform works on.
+function findParts() {
+  const svg = document.getElementById('stage');
+  return {
+    appRoot: document.getElementById('app'),
+    svg,
+    stageNote: document.getElementById('stage-note'),
+    boxes: new MessageBoxes(document.getElementById('modal')),
+    importDialog: new ImportDialog(document.getElementById('import')),
+    scene: new SceneView(svg, document.getElementById('scene')),
+  };
+}
+
+// Inside a desktop host: its classes on the root, and links routed to it.
+function joinHost(bridge) {
+  root.classList.add('app', `os-${platformWord()}`);
+  installLinkRouting(bridge);
+}
+
+// Until the application is ready, the host's events have nowhere to go.
+function dropHostEventsUntilReady() {
+  window.cogsmith = {
+    ready: () => false,
+    hostEvent: (name) => {
+      console.log('cogsmith: host event before the application is ready, dropped:', name);
+      return false;
+    },
+  };
+}
+
+// The WebAssembly application, or null (reported) when it cannot load.
+async function loadApplication(platform, boxes) {
   try {
     const { default: factory } = await import(new URL('cogsmith_app.js', scriptUrl).href);
     const module = await factory();
-    app = new module.App(platform);
+    return new module.App(platform);
   } catch (e) {
     reportFailure(boxes, e);
-    return;
+    return null;
   }
+}
 
+function followCanvasSize(app, { svg, scene }) {
   const canvasSize = () => {
     const rect = svg.getBoundingClientRect();
     scene.setCanvas(rect.width, rect.height);
@@ -428,7 +499,9 @@ async function startApplication() {
   };
   canvasSize();
   new ResizeObserver(canvasSize).observe(svg);
+}
 
+function forwardKeys(app, { boxes, importDialog }) {
   window.addEventListener('keydown', (e) => {
     const modalOpen = boxes.open || importDialog.open;
     if (modalOpen && e.key === 'Escape') {
@@ -440,20 +513,25 @@ async function startApplication() {
     }
     if (app.keyDown(e.key, e.ctrlKey, e.metaKey, e.altKey, e.shiftKey, focusKind(), modalOpen)) e.preventDefault();
   });
-  // ---- the stage's pointer and wheel: forwarded in canvas pixels ----------
+}
+
+// The scene writes data-id on object groups and markers, data-member on markers.
+function pickedId(target) {
+  const el = target instanceof Element ? target.closest('[data-id]') : null;
+  const id = el ? Number(el.getAttribute('data-id')) : 0;
+  return Number.isInteger(id) && id > 0 ? id : 0;
+}
+
+function pickedMember(target) {
+  const el = target instanceof Element ? target.closest('[data-member]') : null;
+  return el ? el.getAttribute('data-member') || '' : '';
+}
+
+// The stage's pointer and wheel, forwarded in canvas pixels.
+function forwardPointer(app, svg) {
   const local = (e) => {
     const rect = svg.getBoundingClientRect();
     return [e.clientX - rect.left, e.clientY - rect.top];
-  };
-  // The scene writes data-id on object groups and markers, data-member on markers.
-  const pickedId = (target) => {
-    const el = target instanceof Element ? target.closest('[data-id]') : null;
-    const id = el ? Number(el.getAttribute('data-id')) : 0;
-    return Number.isInteger(id) && id > 0 ? id : 0;
-  };
-  const pickedMember = (target) => {
-    const el = target instanceof Element ? target.closest('[data-member]') : null;
-    return el ? el.getAttribute('data-member') || '' : '';
   };
   let activePointer = null;
   svg.addEventListener('pointerdown', (e) => {
@@ -496,23 +574,41 @@ async function startApplication() {
     const [x, y] = local(e);
     app.wheel(e.deltaY * unit, e.ctrlKey, x, y);
   }, { passive: false });
+}
 
-  window.addEventListener('hashchange', () => app.openLinkFromLocation());
-
+function forwardPageHidden(app) {
   const hidden = () => app.pageHidden();
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') hidden();
   });
   window.addEventListener('pagehide', hidden);
+}
 
-  // What one display-refresh callback runs; the stage shows itself on the
-  // first frame after the start, never half built.
-  const runFrame = (now) => {
+// What one display-refresh callback runs; the stage shows itself on the
+// first frame after the start, never half built.
+function frameRunner(app, appRoot) {
+  return (now) => {
     app.frame(now);
     if (appRoot.classList.contains('loading') && app.ready()) appRoot.classList.remove('loading');
   };
+}
 
-  // The handle a host (menu events) and the page's tests use.
+// A host's menu event: Undo and Redo in a text field are the field's own.
+function textFieldEdit(name, text) {
+  if (name !== 'menu' || focusKind() !== 'text') return false;
+  let id = null;
+  try {
+    id = JSON.parse(text);
+  } catch {
+    return false;
+  }
+  if (id !== 'undo' && id !== 'redo') return false;
+  document.execCommand(id);
+  return true;
+}
+
+// The handle a host (menu events) and the page's tests use.
+function exposeHandle(app, runFrame) {
   window.cogsmith = {
     step: (now) => runFrame(now),
     edit: (objectId, field, value) => app.editField(objectId, String(field), JSON.stringify(value ?? null)),
@@ -527,33 +623,41 @@ async function startApplication() {
     // there is none).
     hostEvent: (name, payloadJson) => {
       const text = typeof payloadJson === 'string' ? payloadJson : JSON.stringify(payloadJson ?? null);
-      if (name === 'menu' && focusKind() === 'text') {
-        // Undo and Redo in a text field are the field's own.
-        const id = (() => {
-          try {
-            return JSON.parse(text);
-          } catch {
-            return null;
-          }
-        })();
-        if (id === 'undo' || id === 'redo') {
-          document.execCommand(id);
-          return true;
-        }
-      }
+      if (textFieldEdit(name, text)) return true;
       app.hostEvent(String(name), text);
       return true;
     },
   };
+}
 
-  app.start();
-
-  // The display refresh drives the clock.
+// The display refresh drives the clock.
+function driveFrames(runFrame) {
   const frame = (now) => {
     runFrame(now);
     requestAnimationFrame(frame);
   };
   requestAnimationFrame(frame);
+}
+
+async function startApplication() {
+  markScrollbars();
+  const parts = findParts();
+  const bridge = findBridge();
+  if (bridge) joinHost(bridge);
+  dropHostEventsUntilReady();
+  let app = null;
+  const platform = makePlatform(parts, bridge, () => app);
+  app = await loadApplication(platform, parts.boxes);
+  if (!app) return;
+  followCanvasSize(app, parts);
+  forwardKeys(app, parts);
+  forwardPointer(app, parts.svg);
+  watchLocationFragment(app);
+  forwardPageHidden(app);
+  const runFrame = frameRunner(app, parts.appRoot);
+  exposeHandle(app, runFrame);
+  app.start();
+  driveFrames(runFrame);
 }
 
 function boot() {

@@ -350,7 +350,9 @@ def main():
         print("FAILED: missing " + ", ".join(missing))
         return 1
     os.makedirs(shots, exist_ok=True)
-    with tempfile.TemporaryDirectory(prefix="cogsmith-host-") as root:
+    # A web process of a killed program may still be writing its shader cache
+    # while the folder goes: what is left behind is not the test's concern.
+    with tempfile.TemporaryDirectory(prefix="cogsmith-host-", ignore_cleanup_errors=True) as root:
         # COGSMITH_HOST_TEST_KEEP=DIR keeps the logs and files there to be looked at.
         keep = os.environ.get("COGSMITH_HOST_TEST_KEEP")
         if keep:

@@ -5,8 +5,6 @@
 #include "host/src/files/file_io.h"
 #include "host/src/files/file_rules.h"
 #include "host/src/lib/desktop_host.h"
-#include "host/src/lib/dialogs.h"
-#include "host/src/lib/test_mode.h"
 
 #include <iostream>
 
@@ -37,7 +35,7 @@ void saveExport(DesktopHost& host, const HostCommand& command, const ReplyPtr& r
     std::vector<FileFilter> filters;
     if (const auto filter = exportFilter(name)) filters.push_back({filter->label, {filter->pattern}});
     const std::string bytes = *command.body;
-    host.dialogs->save(name, filters, [reply, bytes](std::optional<std::string> path) {
+    host.platform.dialogs->save(name, filters, [reply, bytes](std::optional<std::string> path) {
         if (!path) return reply->resolve(nullptr);
         writeLater(*path, bytes, [reply](std::optional<std::string> error) {
             if (error) return reply->reject(*error);
@@ -74,7 +72,7 @@ void saveDocumentAs(DesktopHost& host, const HostCommand& command, const ReplyPt
     if (auto error = checkArgs(command, {{"defaultName", K::string}, {"text", K::string}}))
         return reply->reject(*error);
     const std::string text = command.args["text"];
-    host.dialogs->save(command.args["defaultName"], {kDocumentSaveFilter},
+    host.platform.dialogs->save(command.args["defaultName"], {kDocumentSaveFilter},
                        [&host, text, reply](std::optional<std::string> chosen) {
                            if (!chosen) return reply->resolve(nullptr);
                            if (isDocumentPath(*chosen)) return writeDocumentAs(host, *chosen, text, reply);
@@ -83,7 +81,7 @@ void saveDocumentAs(DesktopHost& host, const HostCommand& command, const ReplyPt
                            const std::string path = *chosen + ".cs";
                            if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
                                return writeDocumentAs(host, path, text, reply);
-                           host.dialogs->confirmReplace(path, [&host, path, text, reply](bool replace) {
+                           host.platform.dialogs->confirmReplace(path, [&host, path, text, reply](bool replace) {
                                if (!replace) return reply->resolve(nullptr);
                                writeDocumentAs(host, path, text, reply);
                            });
@@ -91,7 +89,7 @@ void saveDocumentAs(DesktopHost& host, const HostCommand& command, const ReplyPt
 }
 
 void openDocument(DesktopHost& host, const ReplyPtr& reply) {
-    host.dialogs->open({kDocumentOpenFilter}, [&host, reply](std::optional<std::string> path) {
+    host.platform.dialogs->open({kDocumentOpenFilter}, [&host, reply](std::optional<std::string> path) {
         if (!path) return reply->resolve(nullptr);
         const std::string chosen = *path;
         readLater(chosen, [&host, chosen, reply](const TextRead& read) {
@@ -144,7 +142,7 @@ void openHandedOver(DesktopHost& host, const std::string& path) {
             return;
         }
         host.writable.allow(path);
-        if (host.test) host.test->log("open-file", {{"path", path}});
+        host.platform.trace->log("open-file", {{"path", path}});
         sendEvent(host, "open-file", {{"path", path}, {"name", fileName(path)}, {"text", read.text}});
     });
 }

@@ -3,16 +3,14 @@
 // file commands are in files/file_commands.cpp.
 #include "host/src/lib/desktop_host.h"
 
-#include "host/src/lib/dialogs.h"
 #include "host/src/lib/links.h"
 #include "host/src/lib/menu_model.h"
-#include "host/src/lib/test_mode.h"
 
 namespace cogsmith {
 
-Reply::Reply(WebKitScriptMessageReply* reply, JSCContext* context, std::string command, TestMode* test)
+Reply::Reply(WebKitScriptMessageReply* reply, JSCContext* context, std::string command, Trace& trace)
     : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))),
-      command_(std::move(command)), test_(test) {}
+      command_(std::move(command)), trace_(trace) {}
 
 Reply::~Reply() {
     // Every command answers; this only covers a path that forgot to.
@@ -28,14 +26,14 @@ void Reply::resolve(const Json& value) {
     JSCValue* result = jsc_value_new_from_json(context_, text.c_str());
     webkit_script_message_reply_return_value(reply_, result);
     g_object_unref(result);
-    if (test_) test_->log("reply", {{"command", command_}, {"ok", true}});
+    trace_.log("reply", {{"command", command_}, {"ok", true}});
 }
 
 void Reply::reject(const std::string& text) {
     if (answered_) return;
     answered_ = true;
     webkit_script_message_reply_return_error_message(reply_, text.c_str());
-    if (test_) test_->log("reply", {{"command", command_}, {"ok", false}, {"error", text}});
+    trace_.log("reply", {{"command", command_}, {"ok", false}, {"error", text}});
 }
 
 namespace {
@@ -123,7 +121,7 @@ std::optional<std::string> checkArgs(const HostCommand& command,
 void onScriptMessage(DesktopHost& host, JSCValue* message, WebKitScriptMessageReply* raw) {
     JSCContext* context = jsc_value_get_context(message);
     const std::string name = jsc_value_is_object(message) ? stringProperty(message, "command") : std::string();
-    auto reply = std::make_shared<Reply>(raw, context, name.empty() ? "command" : name, host.test.get());
+    auto reply = std::make_shared<Reply>(raw, context, name.empty() ? "command" : name, *host.platform.trace);
     if (name.empty()) {
         reply->reject("a command is {command, args, headers, body} with a command name");
         return;
@@ -167,7 +165,7 @@ void onScriptMessage(DesktopHost& host, JSCValue* message, WebKitScriptMessageRe
         g_free(text);
     }
     if (encoded) g_object_unref(encoded);
-    if (host.test) host.test->log("command", {{"name", name}});
+    host.platform.trace->log("command", {{"name", name}});
     handleCommand(host, std::move(command), reply);
 }
 
@@ -190,7 +188,7 @@ void handleCommand(DesktopHost& host, HostCommand command, ReplyPtr reply) {
                                              {"no", K::string}, {"cancel", K::string}}))
             return reply->reject(*error);
         const Json& a = command.args;
-        host.dialogs->ask({a["message"], a["detail"], a["yes"], a["no"], a["cancel"]},
+        host.platform.dialogs->ask({a["message"], a["detail"], a["yes"], a["no"], a["cancel"]},
                           [reply](std::string answer) { reply->resolve(answer); });
     } else if (name == "frontend_ready") {
         host.ready = true;
@@ -207,14 +205,14 @@ void handleCommand(DesktopHost& host, HostCommand command, ReplyPtr reply) {
         const std::string text = command.args["text"];
         gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(),
                                static_cast<gint>(text.size()));
-        if (host.test) host.test->log("clipboard", {{"text", text}});
+        host.platform.trace->log("clipboard", {{"text", text}});
         reply->resolve(nullptr);
     } else if (name == "set_document") {
         if (auto error = checkArgs(command, {{"name", K::string}, {"edited", K::boolean}}))
             return reply->reject(*error);
         const std::string title = windowTitle(command.args["name"], command.args["edited"]);
         gtk_window_set_title(GTK_WINDOW(host.window), title.c_str());
-        if (host.test) host.test->log("title", {{"title", title}});
+        host.platform.trace->log("title", {{"title", title}});
         reply->resolve(nullptr);
     } else if (name == "menu_state") {
         if (auto error = checkArgs(command, {{"state", K::object}})) return reply->reject(*error);
@@ -230,16 +228,8 @@ void handleCommand(DesktopHost& host, HostCommand command, ReplyPtr reply) {
         // Only web addresses: the page must not reach local files or other
         // programs' schemes through the system's handlers.
         if (!isWebAddress(url)) return reply->reject("open_url: only web addresses (http, https) are opened");
-        if (host.test) {
-            host.test->log("open_url", {{"url", url}});
-            return reply->resolve(nullptr);
-        }
-        GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-            const std::string text = error ? error->message : "open_url: failed";
-            if (error) g_error_free(error);
-            return reply->reject(text);
-        }
+        if (const auto error = host.platform.browser->open(url))
+            return reply->reject(error->empty() ? "open_url: failed" : *error);
         reply->resolve(nullptr);
     } else if (name == "open_help_window") {
         showHelpWindow(host);

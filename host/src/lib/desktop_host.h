@@ -4,6 +4,7 @@
 
 #include "document/json.h"
 #include "host/src/files/file_rules.h"
+#include "host/src/lib/platform.h"
 #include "host/src/lib/window_state.h"
 
 #include <gtk/gtk.h>
@@ -21,14 +22,14 @@ namespace cogsmith {
 
 inline constexpr const char* kAppId = "app.cogsmith.Cogsmith";
 inline constexpr int kReadyTimeoutMs = 20000;
-
-class TestMode;
-class Dialogs;
+// The program's pages, served from the asset store.
+inline constexpr const char* kPageRoot = "cogsmith://app/";
+inline constexpr const char* kStartPage = "cogsmith://app/index.html";
 
 // One answer to one command from the page; answered once, on the main thread.
 class Reply {
 public:
-    Reply(WebKitScriptMessageReply* reply, JSCContext* context, std::string command, TestMode* test);
+    Reply(WebKitScriptMessageReply* reply, JSCContext* context, std::string command, Trace& trace);
     ~Reply();
     Reply(const Reply&) = delete;
     Reply& operator=(const Reply&) = delete;
@@ -39,7 +40,7 @@ private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
     std::string command_;
-    TestMode* test_;
+    Trace& trace_;
     bool answered_ = false;
 };
 using ReplyPtr = std::shared_ptr<Reply>;
@@ -57,8 +58,7 @@ struct DesktopHost {
     WebKitWebView* view = nullptr;
     WebKitWebContext* context = nullptr;
     GtkWidget* helpWindow = nullptr;
-    std::unique_ptr<TestMode> test;
-    std::unique_ptr<Dialogs> dialogs;
+    Platform platform; // dialogs, browser, trace and control, real or scripted
 
     std::atomic<bool> ready{false};
     std::atomic<bool> quitting{false};
@@ -101,6 +101,9 @@ void onScriptMessage(DesktopHost& host, JSCValue* message, WebKitScriptMessageRe
 bool handleFileCommand(DesktopHost& host, const HostCommand& command, const ReplyPtr& reply);
 // Reads a handed-over document and sends it to the page.
 void openHandedOver(DesktopHost& host, const std::string& path);
+
+// test_control.cpp: runs one record of the test's control channel.
+void runControl(DesktopHost& host, const Json& record);
 
 // assets.cpp
 void registerAssetScheme(WebKitWebContext* context);

@@ -2,8 +2,6 @@
 // its arguments and working directory to the running one and ends.
 #include "host/src/files/file_io.h"
 #include "host/src/lib/desktop_host.h"
-#include "host/src/lib/dialogs.h"
-#include "host/src/lib/test_mode.h"
 
 #include <string>
 #include <vector>
@@ -23,10 +21,10 @@ std::vector<std::string> argumentsOf(GApplicationCommandLine* line) {
 }
 
 void onStartup(GApplication*, DesktopHost* host) {
-    host->test = cogsmith::TestMode::fromEnvironment();
+    host->platform = cogsmith::choosePlatform([host] { return GTK_WINDOW(host->window); });
     host->dataDir = std::string(g_get_user_data_dir()) + "/" + cogsmith::kAppId;
     host->configDir = std::string(g_get_user_config_dir()) + "/" + cogsmith::kAppId;
-    if (host->test) host->test->log("started", {{"pid", static_cast<long long>(getpid())}});
+    host->platform.trace->log("started", {{"pid", static_cast<long long>(getpid())}});
     cogsmith::buildMainWindow(*host);
 }
 
@@ -38,11 +36,11 @@ int onCommandLine(GApplication*, GApplicationCommandLine* line, DesktopHost* hos
     const std::string workingDir = cwd ? cwd : here;
     g_free(here);
     const auto chosen = cogsmith::chooseHandOver(arguments, workingDir, cogsmith::isRegularFile);
-    if (host->test)
-        host->test->log("command-line", {{"remote", remote},
-                                         {"arguments", arguments},
-                                         {"cwd", workingDir},
-                                         {"chosen", chosen ? cogsmith::Json(*chosen) : cogsmith::Json(nullptr)}});
+    host->platform.trace->log("command-line",
+                              {{"remote", remote},
+                               {"arguments", arguments},
+                               {"cwd", workingDir},
+                               {"chosen", chosen ? cogsmith::Json(*chosen) : cogsmith::Json(nullptr)}});
     // A second start brings the running window to the front; a window that is
     // still waiting for its page stays hidden until the page is ready.
     if (remote && gtk_widget_get_visible(host->window)) {

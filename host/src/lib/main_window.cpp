@@ -2,10 +2,8 @@
 // and quit flow, and the remembered window state.
 #include "host/src/files/file_io.h"
 #include "host/src/lib/desktop_host.h"
-#include "host/src/lib/dialogs.h"
 #include "host/src/lib/links.h"
 #include "host/src/lib/menu_model.h"
-#include "host/src/lib/test_mode.h"
 
 #include <glib/gstdio.h>
 
@@ -13,7 +11,6 @@ namespace cogsmith {
 
 namespace {
 
-constexpr const char* kStartPage = "cogsmith://app/index.html";
 constexpr const char* kHelpPage = "cogsmith://app/help.html";
 constexpr int kHelpWidth = 960;
 constexpr int kHelpHeight = 820;
@@ -27,15 +24,8 @@ constexpr const char* kEventScript =
 std::string windowStatePath(const DesktopHost& host) { return host.configDir + "/.window-state.json"; }
 
 void openExternal(DesktopHost& host, const std::string& url) {
-    if (host.test) {
-        host.test->log("open_url", {{"url", url}});
-        return;
-    }
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-        g_printerr("open %s: %s\n", url.c_str(), error ? error->message : "failed");
-        if (error) g_error_free(error);
-    }
+    if (const auto error = host.platform.browser->open(url))
+        g_printerr("open %s: %s\n", url.c_str(), error->empty() ? "failed" : error->c_str());
 }
 
 // Whatever a page wants opened elsewhere: the manual, the browser, or nothing.
@@ -44,7 +34,7 @@ void route(DesktopHost& host, const std::string& url) {
     case LinkAction::OpenHelp: showHelpWindow(host); break;
     case LinkAction::OpenExternal: openExternal(host, url); break;
     case LinkAction::Ignore:
-        if (host.test) host.test->log("link-ignored", {{"url", url}});
+        host.platform.trace->log("link-ignored", {{"url", url}});
         break;
     }
 }
@@ -102,27 +92,26 @@ gboolean onReadyTimeout(gpointer data) {
     // Never stay invisible: an instance nobody can see would still hold the
     // single-instance name and swallow every later start.
     showMainWindow(*host, "timeout");
-    host->dialogs->message("Cogsmith did not start",
-                           "The design application did not finish loading. Quit and start Cogsmith again; if this "
-                           "keeps happening, the program's files may be damaged.");
+    host->platform.dialogs->message("Cogsmith did not start",
+                                    "The design application did not finish loading. Quit and start Cogsmith again; "
+                                    "if this keeps happening, the program's files may be damaged.");
     return G_SOURCE_REMOVE;
 }
 
 WebKitWebView* newWebView(DesktopHost& host, WebKitUserContentManager* content) {
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
-    if (host.test) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, host.platform.consoleToStdout);
     GObject* view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host.context, "settings", settings,
                                           content ? "user-content-manager" : nullptr, content, nullptr));
     g_object_unref(settings);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), &host);
-    if (host.test)
-        g_signal_connect(view, "load-failed",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, DesktopHost* h) {
-                             h->test->log("load-failed", {{"uri", uri ? uri : ""}, {"error", error->message}});
-                             return FALSE;
-                         }),
-                         &host);
+    g_signal_connect(view, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, DesktopHost* h) {
+                         h->platform.trace->log("load-failed", {{"uri", uri ? uri : ""}, {"error", error->message}});
+                         return FALSE;
+                     }),
+                     &host);
     return WEBKIT_WEB_VIEW(view);
 }
 
@@ -215,128 +204,6 @@ void loadWindowState(DesktopHost& host) {
     if (s.fullscreen) gtk_window_fullscreen(window);
 }
 
-// The window as shown: the toolkit's own drawing (menu bar) read back from
-// the window, with the web view's snapshot laid over its place, since the
-// view's content may not be in the window's pixels when it is drawn by GL.
-void takeScreenshot(DesktopHost& host, const std::string& path) {
-    GdkWindow* window = gtk_widget_get_window(host.window);
-    if (!window || !gtk_widget_get_visible(host.window)) return host.test->log("screenshot", {{"path", path}, {"ok", false}});
-    struct Shot {
-        DesktopHost* host;
-        std::string path;
-        GdkPixbuf* frame;
-    };
-    auto* shot = new Shot{&host, path,
-                          gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
-                                                     gdk_window_get_height(window))};
-    webkit_web_view_get_snapshot(
-        host.view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            auto* s = static_cast<Shot*>(data);
-            cairo_surface_t* page = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-            bool ok = false;
-            if (s->frame) {
-                const int w = gdk_pixbuf_get_width(s->frame);
-                const int h = gdk_pixbuf_get_height(s->frame);
-                cairo_surface_t* canvas = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-                cairo_t* cr = cairo_create(canvas);
-                gdk_cairo_set_source_pixbuf(cr, s->frame, 0, 0);
-                cairo_paint(cr);
-                if (page) {
-                    int x = 0, y = 0;
-                    gtk_widget_translate_coordinates(GTK_WIDGET(view), s->host->window, 0, 0, &x, &y);
-                    cairo_set_source_surface(cr, page, x, y);
-                    cairo_paint(cr);
-                }
-                cairo_destroy(cr);
-                GdkPixbuf* out = gdk_pixbuf_get_from_surface(canvas, 0, 0, w, h);
-                ok = out && gdk_pixbuf_save(out, s->path.c_str(), "png", nullptr, nullptr);
-                if (out) g_object_unref(out);
-                cairo_surface_destroy(canvas);
-                g_object_unref(s->frame);
-            }
-            Json info = {{"path", s->path}, {"ok", ok}, {"page", page != nullptr}};
-            if (page && cairo_surface_get_type(page) == CAIRO_SURFACE_TYPE_IMAGE) {
-                double dx = 0, dy = 0;
-                cairo_surface_get_device_offset(page, &dx, &dy);
-                info["pageSize"] = {cairo_image_surface_get_width(page), cairo_image_surface_get_height(page), dx, dy};
-            }
-            if (page) cairo_surface_destroy(page);
-            s->host->test->log("screenshot", info);
-            delete s;
-        },
-        shot);
-}
-
-void runControl(DesktopHost& host, const Json& record) {
-    const std::string what = record.value("do", std::string());
-    TestMode& test = *host.test;
-    if (what == "menu") {
-        const std::string id = record.value("id", std::string());
-        GtkWidget* item = nullptr;
-        if (host.items.count(id)) item = host.items[id];
-        if (host.checks.count(id)) item = host.checks[id];
-        if (!item) return test.log("control-unknown", {{"id", id}});
-        gtk_menu_item_activate(GTK_MENU_ITEM(item)); // as a click: check items flip first
-    } else if (what == "close") {
-        gtk_window_close(GTK_WINDOW(host.window));
-    } else if (what == "resize") {
-        gtk_window_resize(GTK_WINDOW(host.window), record.value("width", kMainWidth),
-                          record.value("height", kMainHeight));
-    } else if (what == "screenshot") {
-        takeScreenshot(host, record.value("path", std::string()));
-    } else if (what == "state") {
-        int w = 0, h = 0;
-        gtk_window_get_size(GTK_WINDOW(host.window), &w, &h);
-        test.log("state", {{"title", gtk_window_get_title(GTK_WINDOW(host.window))},
-                           {"width", w},
-                           {"height", h},
-                           {"visible", static_cast<bool>(gtk_widget_get_visible(host.window))},
-                           {"ready", host.ready.load()},
-                           {"help", host.helpWindow != nullptr},
-                           {"menu", menuSnapshot(host)}});
-    } else if (what == "invoke") {
-        // A command through the page's own channel, as the page would send it.
-        static const char* script =
-            "const m = {command, args: JSON.parse(args), headers: JSON.parse(headers)};"
-            "if (hasBody) m.body = new TextEncoder().encode(bodyText);"
-            "try { const r = await window.webkit.messageHandlers.cogsmith.postMessage(m);"
-            "  return JSON.stringify({ok: true, result: r === undefined ? null : r}); }"
-            "catch (e) { return JSON.stringify({ok: false, error: String(e && e.message !== undefined ? e.message : e)}); }";
-        const std::string command = record.value("command", std::string());
-        GVariantDict dict;
-        g_variant_dict_init(&dict, nullptr);
-        g_variant_dict_insert(&dict, "command", "s", command.c_str());
-        g_variant_dict_insert(&dict, "args", "s", record.value("args", Json::object()).dump().c_str());
-        g_variant_dict_insert(&dict, "headers", "s", record.value("headers", Json::object()).dump().c_str());
-        g_variant_dict_insert(&dict, "hasBody", "s", record.contains("bodyText") ? "1" : "");
-        g_variant_dict_insert(&dict, "bodyText", "s", record.value("bodyText", std::string()).c_str());
-        auto* tag = new std::pair<DesktopHost*, std::string>(&host, command);
-        webkit_web_view_call_async_javascript_function(
-            host.view, script, -1, g_variant_dict_end(&dict), nullptr, nullptr, nullptr,
-            [](GObject* view, GAsyncResult* result, gpointer data) {
-                auto* t = static_cast<std::pair<DesktopHost*, std::string>*>(data);
-                GError* error = nullptr;
-                JSCValue* value =
-                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-                Json answer = {{"ok", false}, {"error", error ? error->message : "no answer"}};
-                if (value && jsc_value_is_string(value)) {
-                    gchar* text = jsc_value_to_string(value);
-                    answer = Json::parse(text, nullptr, false);
-                    g_free(text);
-                }
-                answer["command"] = t->second;
-                t->first->test->log("answer", answer);
-                if (value) g_object_unref(value);
-                if (error) g_error_free(error);
-                delete t;
-            },
-            tag);
-    } else {
-        test.log("control-unknown", {{"do", what}});
-    }
-}
-
 } // namespace
 
 void buildMainWindow(DesktopHost& host) {
@@ -358,7 +225,6 @@ void buildMainWindow(DesktopHost& host) {
         g_object_unref(icon);
     }
     gtk_widget_set_size_request(host.window, kMainMinWidth, kMainMinHeight);
-    host.dialogs = std::make_unique<Dialogs>(window, host.test.get());
     loadWindowState(host);
 
     GtkAccelGroup* accelerators = gtk_accel_group_new();
@@ -381,19 +247,13 @@ void buildMainWindow(DesktopHost& host) {
     g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), &host);
     g_signal_connect(window, "window-state-event", G_CALLBACK(onWindowState), &host);
 
-    int timeout = kReadyTimeoutMs;
-    std::string page = kStartPage;
-    if (host.test) {
-        if (host.test->readyTimeoutMs()) timeout = *host.test->readyTimeoutMs();
-        if (!host.test->page().empty()) page = std::string("cogsmith://app/") + host.test->page();
-        host.test->listen([&host](const Json& record) { runControl(host, record); });
-    }
-    host.readyTimer = g_timeout_add(static_cast<guint>(timeout), onReadyTimeout, &host);
-    webkit_web_view_load_uri(host.view, page.c_str());
+    host.platform.control->listen(host);
+    host.readyTimer = g_timeout_add(static_cast<guint>(host.platform.readyTimeoutMs), onReadyTimeout, &host);
+    webkit_web_view_load_uri(host.view, host.platform.startPage.c_str());
 }
 
 void sendEvent(DesktopHost& host, const std::string& name, const Json& payload) {
-    if (host.test) host.test->log("event", {{"name", name}});
+    host.platform.trace->log("event", {{"name", name}});
     const std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
     GVariantDict dict;
     g_variant_dict_init(&dict, nullptr);
@@ -421,11 +281,9 @@ void showMainWindow(DesktopHost& host, const char* reason) {
     GtkWindow* window = GTK_WINDOW(host.window);
     gtk_window_deiconify(window);
     gtk_window_present(window);
-    if (host.test) {
-        int w = 0, h = 0;
-        gtk_window_get_size(window, &w, &h);
-        host.test->log("shown", {{"reason", reason}, {"width", w}, {"height", h}});
-    }
+    int w = 0, h = 0;
+    gtk_window_get_size(window, &w, &h);
+    host.platform.trace->log("shown", {{"reason", reason}, {"width", w}, {"height", h}});
 }
 
 void requestClose(DesktopHost& host) {
@@ -494,9 +352,9 @@ void showHelpWindow(DesktopHost& host) {
                          &host);
         webkit_web_view_load_uri(view, kHelpPage);
         gtk_widget_show_all(host.helpWindow);
-        if (host.test) host.test->log("help-window", {{"created", true}});
-    } else if (host.test) {
-        host.test->log("help-window", {{"created", false}});
+        host.platform.trace->log("help-window", {{"created", true}});
+    } else {
+        host.platform.trace->log("help-window", {{"created", false}});
     }
     gtk_window_deiconify(GTK_WINDOW(host.helpWindow));
     gtk_window_present(GTK_WINDOW(host.helpWindow));
@@ -513,7 +371,7 @@ void saveWindowState(DesktopHost& host) {
 void quitNow(DesktopHost& host) {
     host.quitting = true;
     saveWindowState(host);
-    if (host.test) host.test->log("exit", {{"status", 0}});
+    host.platform.trace->log("exit", {{"status", 0}});
     g_application_quit(G_APPLICATION(host.app));
 }
 
