@@ -1,5 +1,7 @@
 #include "document/numbers.h"
 
+#include "document/shortest_digits.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -93,70 +95,13 @@ struct Decimal {
     int exponent = 0;
 };
 
-Decimal parseScientific(const char* text) {
-    Decimal d;
-    const char* p = text;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') d.digits += *p;
-    if (*p == 'e') d.exponent = std::atoi(p + 1);
-    return d;
-}
-
-std::string scientificText(const Decimal& d) {
-    std::string s(1, d.digits[0]);
-    if (d.digits.size() > 1) s += '.' + d.digits.substr(1);
-    s += 'e' + std::to_string(d.exponent);
-    return s;
-}
-
-// The next decimal of the same length above (step +1) or below (step -1).
-Decimal neighbour(Decimal d, int step) {
-    std::string& s = d.digits;
-    int i = static_cast<int>(s.size()) - 1;
-    if (step > 0) {
-        while (i >= 0 && s[static_cast<std::size_t>(i)] == '9') s[static_cast<std::size_t>(i--)] = '0';
-        if (i < 0) { // 99..9 + 1 = 100..0, one place up
-            s[0] = '1';
-            d.exponent += 1;
-        } else {
-            s[static_cast<std::size_t>(i)] += 1;
-        }
-    } else {
-        while (i >= 0 && s[static_cast<std::size_t>(i)] == '0') s[static_cast<std::size_t>(i--)] = '9';
-        if (i >= 0) s[static_cast<std::size_t>(i)] -= 1;
-        if (s.size() > 1 && s[0] == '0') { // 100..0 - 1 = 099..9, one place down
-            s = s.substr(1);
-            d.exponent -= 1;
-        }
-    }
-    return d;
-}
-
 // The fewest significant digits that read back as exactly `a` (a > 0, finite).
 Decimal shortestDigits(double a) {
-    char buf[40];
-    Decimal found;
-    for (int p = 0; p <= 16; ++p) {
-        std::snprintf(buf, sizeof buf, "%.*e", p, a);
-        double back = std::strtod(buf, nullptr);
-        if (back == a) {
-            found = parseScientific(buf);
-            break;
-        }
-        // The nearest decimal of this length can miss while the one on the
-        // other side of `a` still hits (at powers of two the gaps differ).
-        Decimal other = neighbour(parseScientific(buf), back < a ? 1 : -1);
-        if (other.digits != "0" && std::strtod(scientificText(other).c_str(), nullptr) == a) {
-            found = other;
-            break;
-        }
-    }
-    if (found.digits.empty()) { // 17 digits always suffice
-        std::snprintf(buf, sizeof buf, "%.16e", a);
-        found = parseScientific(buf);
-    }
-    while (found.digits.size() > 1 && found.digits.back() == '0') found.digits.pop_back();
-    return found;
+    const ShortestDecimal shortest = shortestDecimal(a);
+    Decimal d;
+    d.digits = std::to_string(shortest.significand);
+    d.exponent = shortest.exponent + static_cast<int>(d.digits.size()) - 1;
+    return d;
 }
 
 } // namespace

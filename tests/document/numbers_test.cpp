@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -132,29 +133,86 @@ TEST(ShortestNumber, LaysOutDigitsAsAWebPageDoes) {
     for (const auto& c : cases) EXPECT_EQ(shortestNumber(c.value), c.expected);
 }
 
+TEST(ShortestNumber, WritesTheBrowsersDigitsForHardCases) {
+    const ShortestCase cases[] = {
+        // Subnormals and the ends of the range.
+        {5e-324, "5e-324"},
+        {2 * 5e-324, "1e-323"},
+        {0x1p-1022 - 0x1p-1074, "2.225073858507201e-308"}, // largest subnormal
+        {DBL_MIN, "2.2250738585072014e-308"},
+        {0x1.0000000000001p-1022, "2.225073858507202e-308"},
+        {DBL_MAX, "1.7976931348623157e+308"},
+        {0x1p1023, "8.98846567431158e+307"},
+        // Powers of two: the step below is half the step above, and a shorter
+        // decimal in the wider half would not read back.
+        {0x1p-1019, "1.7800590868057611e-307"},
+        {0x1p-25, "2.9802322387695312e-8"},
+        {0x1p64, "18446744073709552000"},
+        {0x1p63, "9223372036854776000"},
+        {0x1p53, "9007199254740992"},
+        {0x1p-1, "0.5"},
+        // Integers around 2^53, where the step is 2.
+        {9007199254740991.0, "9007199254740991"},
+        {9007199254740994.0, "9007199254740994"},
+        {9007199254740996.0, "9007199254740996"},
+        // The shortest decimal lies exactly on an end of the interval: taken
+        // when the end reads back (even significand), not when it does not.
+        {0x1.0069efb362cdap+72, "4.73e+21"},
+        {0x1.0069efb362cdbp+72, "4.730000000000001e+21"},
+        {0x1.017f7df96be18p+72, "4.75e+21"},
+        {0x1.017f7df96be17p+72, "4.749999999999999e+21"},
+        // Powers of ten, exact and not, and decimals that are not exact.
+        {1e15, "1000000000000000"},
+        {1e17, "100000000000000000"},
+        {1e22, "1e+22"},
+        {1e23, "1e+23"},
+        {1e-300, "1e-300"},
+        {0.3, "0.3"},
+        {1.0 / 3, "0.3333333333333333"},
+        {2.0 / 3, "0.6666666666666666"},
+        {4.35, "4.35"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        // Where the layout changes: 21 integer digits, 6 leading zeros.
+        {999999999999999900000.0, "999999999999999900000"},
+        {123456789012345680000.0, "123456789012345680000"},
+        {1e21, "1e+21"},
+        {1e-6, "0.000001"},
+        {0.0000012, "0.0000012"},
+        {1e-7, "1e-7"},
+        {-0x1p-25, "-2.9802322387695312e-8"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shortestNumber(c.value), c.expected) << std::hexfloat << c.value;
+}
+
 // (significant digits, decimal exponent of the first digit) of a number text.
 std::pair<std::string, int> digitsOf(const std::string& text) {
-    std::string mantissa = text;
+    char digits[32]; // a double never needs more than 17 significant digits
+    int count = 0;
     int exponent = 0;
-    auto e = text.find_first_of("eE");
-    if (e != std::string::npos) {
-        mantissa = text.substr(0, e);
-        exponent = std::atoi(text.c_str() + e + 1);
+    int beforePoint = 0; // digits before the point, leading zeros included
+    int leadingZeros = 0;
+    bool afterPoint = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == 'e' || ch == 'E') {
+            exponent = std::atoi(text.c_str() + i + 1);
+            break;
+        }
+        if (ch == '.') afterPoint = true;
+        if (ch < '0' || ch > '9') continue; // the point or the sign
+        if (!afterPoint) ++beforePoint;
+        if (count == 0 && ch == '0') ++leadingZeros;
+        else if (count < 32) digits[count++] = ch;
     }
-    if (!mantissa.empty() && mantissa[0] == '-') mantissa.erase(0, 1);
-    auto point = mantissa.find('.');
-    int intDigits = static_cast<int>(point == std::string::npos ? mantissa.size() : point);
-    if (point != std::string::npos) mantissa.erase(point, 1);
-    std::size_t lead = mantissa.find_first_not_of('0');
-    std::string digits = mantissa.substr(lead);
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-    return {digits, exponent + intDigits - 1 - static_cast<int>(lead)};
+    while (count > 1 && digits[count - 1] == '0') --count;
+    return {std::string(digits, static_cast<std::size_t>(count)), exponent + beforePoint - 1 - leadingZeros};
 }
 
 TEST(ShortestNumber, ReadsBackExactlyWithTheFewestDigits) {
     std::vector<double> values;
     std::mt19937_64 random(20240611);
-    while (values.size() < 20000) {
+    // Random bit patterns cover every exponent and every kind of significand.
+    while (values.size() < 300000) {
         std::uint64_t bits = random();
         double v;
         std::memcpy(&v, &bits, sizeof v);
@@ -162,17 +220,26 @@ TEST(ShortestNumber, ReadsBackExactlyWithTheFewestDigits) {
     }
     std::uniform_real_distribution<double> unit(-1000, 1000);
     for (int i = 0; i < 5000; ++i) values.push_back(unit(random));
+    // Values typed with few digits: the shortest form is the typed one, often
+    // a whole number far above 2^53.
+    std::uniform_int_distribution<int> typed(1, 999999), power(-30, 30);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = std::to_string(typed(random)) + "e" + std::to_string(power(random));
+        values.push_back(std::strtod(text.c_str(), nullptr));
+    }
     // Powers of two have a narrower gap below than above: the awkward cases.
     for (int e = -1074; e <= 1023; ++e) values.push_back(std::ldexp(1.0, e));
 
     for (double v : values) {
         std::string text = shortestNumber(v);
-        ASSERT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
 #if defined(__cpp_lib_to_chars)
-        // The standard library's shortest form as the reference for the digits.
+        // The standard library's shortest form (which reads back) as the
+        // reference for the digits.
         char buf[64];
         auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
         ASSERT_EQ(digitsOf(text), digitsOf(std::string(buf, res.ptr))) << text;
+#else
+        ASSERT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
 #endif
     }
 }
