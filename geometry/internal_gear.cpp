@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace cogsmith {
@@ -68,6 +69,126 @@ void raiseEdge(std::vector<double>& bins, double binsPerRadian, double halfPitch
         b[j] = r > b[j] ? r : b[j];
     }
 }
+
+// Parameters H in [0, 1] of the space bottom (polar angle fJ·(1 − H)) at which
+// it passes a bin of the envelope table, where its linear interpolation turns
+// a corner; ascending, with both ends.
+std::vector<double> envelopeKnots(double fJ, double halfPitch) {
+    std::vector<double> knots{0.0};
+    const double binAngle = halfPitch / (kEnvelopeBins - 1);
+    for (int j = std::min(kEnvelopeBins - 1, static_cast<int>(fJ / binAngle)); j >= 1; --j) {
+        const double H = 1 - j * binAngle / fJ;
+        if (H > knots.back() + 1e-12 && H < 1 - 1e-12) knots.push_back(H);
+    }
+    knots.push_back(1.0);
+    return knots;
+}
+
+// Fits a curve that is smooth between consecutive knots (ascending parameters,
+// both ends included) but may turn a corner at any of them, as a curve read
+// from a table by linear interpolation does. Halving the parameter range would
+// leave a corner inside almost every piece, and a cubic cannot follow a corner
+// to a fine tolerance: so a piece is split at its middle knot, and a piece over
+// several knots is judged at every knot it spans as well as at evenly spread
+// samples. A piece between two neighbouring knots is smooth and gets the
+// ordinary adaptive fit.
+class KnotFit {
+public:
+    KnotFit(const ParametricCurve& f, const std::vector<double>& knots, double tol) : f_(f), knots_(knots), tol_(tol) {}
+
+    CurveFit run() {
+        if (knots_.size() >= 2) piece(0, knots_.size() - 1);
+        return std::move(result_);
+    }
+
+private:
+    static constexpr int kSamples = 24;
+
+    void piece(size_t i, size_t k) {
+        const double a = knots_[i], b = knots_[k];
+        if (k - i == 1) {
+            CurveFit fit = fitCurve(f_, a, b, tol_);
+            append(fit.segments, fit.maxErr);
+            return;
+        }
+        // Over many knots, a cubic that misses the evenly spread samples alone
+        // is not worth judging at every knot.
+        if (k - i <= kSamples || fitCurve(f_, a, b, tol_, {kSamples, 0}).maxErr <= tol_) {
+            const std::vector<Point> q = samples(i, k);
+            const CubicFit fit = fitCubic(q, curveTangent(f_, a, a, b), curveTangent(f_, b, a, b));
+            // The fit measures how far the samples lie from the cubic; a cubic
+            // over many corners may also bulge away between them.
+            const double err = fit.err <= tol_ ? std::max(fit.err, strayFrom(fit.segment, q)) : fit.err;
+            if (err <= tol_) {
+                append({fit.segment}, err);
+                return;
+            }
+        }
+        const size_t mid = (i + k) / 2;
+        piece(i, mid);
+        piece(mid, k);
+    }
+
+    // Evenly spread samples and every knot of [knots[i], knots[k]], in
+    // parameter order; the ends are evaluated at the knots themselves, so
+    // neighbouring pieces meet exactly.
+    std::vector<Point> samples(size_t i, size_t k) const {
+        const double a = knots_[i], b = knots_[k];
+        std::vector<Point> out;
+        out.reserve(kSamples + 1 + (k - i));
+        size_t next = i + 1;
+        for (int s = 0; s <= kSamples; ++s) {
+            const double t = s == kSamples ? b : a + (b - a) * s / kSamples;
+            for (; next < k && knots_[next] <= t; ++next)
+                if (knots_[next] < t) out.push_back(f_(knots_[next]));
+            out.push_back(f_(t));
+        }
+        return out;
+    }
+
+    // Largest distance of the cubic from the polyline through the samples,
+    // which follows the curve closely: it has a vertex at every corner. The
+    // search for the nearest edge walks along the polyline with the cubic and
+    // looks at every edge only where the near ones are too far; the first
+    // point found beyond the tolerance ends it.
+    double strayFrom(const CubicSegment& s, const std::vector<Point>& poly) const {
+        const size_t edges = poly.size() - 1;
+        auto distance = [&](Point p, size_t j) {
+            const Point d = poly[j + 1] - poly[j];
+            const double len2 = dot(d, d);
+            const double t = len2 > 0 ? std::clamp(dot(p - poly[j], d) / len2, 0.0, 1.0) : 0.0;
+            return length(p - (poly[j] + d * t));
+        };
+        auto nearest = [&](Point p, size_t from, size_t to, size_t& at) {
+            double best = std::numeric_limits<double>::infinity();
+            for (size_t j = from; j < to; ++j)
+                if (const double d = distance(p, j); d < best) best = d, at = j;
+            return best;
+        };
+        const int n = std::max(64, 2 * static_cast<int>(poly.size()));
+        double worst = 0;
+        size_t at = 0;
+        for (int k = 1; k < n; ++k) {
+            const Point p = evalCubic(s, static_cast<double>(k) / n);
+            while (at + 1 < edges && distance(p, at + 1) < distance(p, at)) ++at;
+            double best = nearest(p, at > 2 ? at - 2 : 0, std::min(edges, at + 3), at);
+            if (best > tol_) best = nearest(p, 0, edges, at);
+            worst = std::max(worst, best);
+            if (worst > tol_) break;
+        }
+        return worst;
+    }
+
+    void append(const Path& segments, double err) {
+        result_.segments.insert(result_.segments.end(), segments.begin(), segments.end());
+        result_.maxErr = std::max(result_.maxErr, err);
+    }
+
+    const ParametricCurve& f_;
+    const std::vector<double>& knots_;
+    double tol_;
+    CurveFit result_;
+};
 
 } // namespace
 
@@ -332,7 +453,7 @@ InternalGearOutline internalGearOutline(const RingParams& in) {
                 const double R = std::max(env(theta) - offset * (1 - H), J);
                 return Point{R * std::cos(theta), R * std::sin(theta)};
             };
-            bottom = fitCurve(bottomCurve, 0, 1, tol);
+            bottom = KnotFit(bottomCurve, envelopeKnots(fJ, halfPitch), tol).run();
             if (!inv.segments.empty()) bottom.segments.front()[0] = inv.segments.back()[3];
         }
         nInv = static_cast<int>(inv.segments.size());

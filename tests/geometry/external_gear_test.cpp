@@ -324,5 +324,16 @@ TEST(ExternalGearRange, EveryGearIsOneSimpleCounterClockwiseLoop) {
     EXPECT_EQ(failures, 0) << "of " << grid.size() << " gears";
 }
 
+// Large modules at the finest tolerance, where a fit has the most to follow:
+// pointed and truncated tips, steep angles, extreme shifts.
+TEST(ExternalGearRange, ExtremeGearsMeetTheFineTolerance) {
+    const GearParams cases[] = {gear(400, 35, 2, 0, 100, 0.0001), gear(12, 35, 2, 0, 100, 0.0001),
+                                gear(12, 10, -1, 0, 100, 0.0001), gear(24, 32.5, 1.5, 0, 100, 0.0001),
+                                gear(17, 35, -0.5, 0, 100, 0.0001), gear(12, 35, 0, 0, 0.05, 0.0001)};
+    for (const GearParams& p : cases)
+        EXPECT_EQ(checkOutline(p), "") << "N " << p.N << " module " << p.m << " alpha " << p.alpha / kDeg
+                                       << " x " << p.x;
+}
+
 } // namespace
 } // namespace cogsmith

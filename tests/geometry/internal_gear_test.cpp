@@ -1,10 +1,12 @@
 #include "geometry/internal_gear.h"
+#include "geometry/external_gear.h"
 #include "support/loop_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -288,6 +290,104 @@ TEST(InternalGear, PinionsThatCannotMeshAreLeftOut) {
     const InternalGearOutline mixed = internalGearOutline(ring(41, 30, -1, {{10, 0.5}, {34, -0.25}}));
     expectWellFormed(mixed);
     EXPECT_GT(mixed.rf, 0.9 * mixed.rfNominal);
+}
+
+// Largest distance, sampled densely along every cubic (between the fit's own
+// samples too), of one flank of `g` from the exact curves: the involute, and
+// the envelope of `cutters` shifted to start on the involute's end as the
+// space bottom.
+double flankDeviation(const InternalGearOutline& g, const std::vector<RingCutter>& cutters, double tol) {
+    const int spt = g.stats.segmentsPerTooth, nFlank = g.stats.flank.involute + g.stats.flank.trochoid;
+    const double halfPitch = kPi / g.N, invA = involute(g.alpha);
+    double worst = 0;
+    std::vector<CubicSegment> bottom;
+    for (int i = spt - nFlank; i < spt; ++i) {
+        // The far flank of the first pitch, turned back onto the space about +x.
+        CubicSegment s = g.loops[0][i];
+        for (Point& q : s) q = rotatePoint(q, -2 * halfPitch);
+        if (g.types[i] == SegmentType::Trochoid) {
+            bottom.push_back(s);
+            continue;
+        }
+        for (int k = 0; k <= 64; ++k) {
+            const Point q = evalCubic(s, k / 64.0);
+            const double R = length(q), phi = std::acos(std::min(1.0, g.rb / R));
+            const double across = std::abs(std::atan2(q.y, q.x) - (g.psi + invA - involute(phi))) * R * std::cos(phi);
+            worst = std::max(worst, across);
+        }
+    }
+    if (bottom.empty()) return worst;
+
+    std::vector<double> bins(kEnvelopeBins, 0.0);
+    for (const RingCutter& c : cutters) cutterEnvelope(bins, g.N, g.m, g.alpha, g.x, c, halfPitch);
+    const double bin = halfPitch / (kEnvelopeBins - 1);
+    auto envelope = [&](double angle) {
+        const double t = std::clamp(angle / bin, 0.0, kEnvelopeBins - 1.0);
+        const int j = std::min(static_cast<int>(t), kEnvelopeBins - 2);
+        return bins[j] + (bins[j + 1] - bins[j]) * (t - j);
+    };
+    // The bottom leaves the involute at its widest point (angle fJ, radius J).
+    Point start{0, 0};
+    for (const CubicSegment& s : bottom)
+        for (const Point& q : {s[0], s[3]})
+            if (std::atan2(q.y, q.x) > std::atan2(start.y, start.x)) start = q;
+    const double fJ = std::atan2(start.y, start.x), J = length(start), offset = envelope(fJ) - J;
+    // The exact bottom as a fine polyline: four vertices per bin, with one on
+    // every bin, where the bottom turns its corners.
+    const double step = bin / 4;
+    const int n = static_cast<int>(std::ceil(fJ / step));
+    std::vector<Point> exact(n + 1);
+    for (int k = 0; k <= n; ++k) {
+        const double theta = std::min(fJ, k * step), R = std::max(envelope(theta) - offset * theta / fJ, J);
+        exact[k] = {R * std::cos(theta), R * std::sin(theta)};
+    }
+    for (const CubicSegment& s : bottom)
+        for (int k = 0; k <= 64; ++k) {
+            const Point q = evalCubic(s, k / 64.0);
+            // Only vertices within a few tolerances of q's polar angle can be
+            // within the tolerance of it.
+            const double theta = std::atan2(q.y, q.x), window = 2 * tol / length(q) + step;
+            const int lo = std::max(0, static_cast<int>((theta - window) / step));
+            const int hi = std::min(n, static_cast<int>(std::ceil((theta + window) / step)));
+            double best = std::numeric_limits<double>::infinity();
+            for (int j = lo; j < hi; ++j) {
+                const Point d = exact[j + 1] - exact[j];
+                const double t = std::clamp(dot(q - exact[j], d) / std::max(dot(d, d), 1e-300), 0.0, 1.0);
+                best = std::min(best, length(q - (exact[j] + d * t)));
+            }
+            worst = std::max(worst, best);
+        }
+    return worst;
+}
+
+// The space bottom of a pointed space is read from the envelope table by
+// linear interpolation, so it turns a corner at every bin; a fit that halves
+// its range blindly cannot follow those corners on large rings at a fine
+// tolerance (these cases missed it by 1.6 to 157 times), and a cubic accepted
+// over many corners may bulge away from the bottom between them (the loose
+// tolerance case).
+TEST(InternalGearRange, PointedSpacesMeetTheFitTolerance) {
+    struct Case {
+        int N;
+        double m, alphaDeg, x, tol;
+        int cutterTeeth; // the default pinion for N
+    } cases[] = {
+        {400, 100, 35, 2, 0.0001, 160}, {400, 100, 35, 2, 0.002, 160}, {12, 100, 35, 0, 0.0001, 4},
+        {17, 100, 35, -0.5, 0.0001, 7}, {24, 10, 35, 2, 0.0001, 10},  {12, 1, 35, 0, 0.0001, 4},
+        {400, 10, 32.5, 2, 0.05, 160},  {12, 100, 20, 1, 0.0001, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.N << " teeth, module " << c.m << ", " << c.alphaDeg << "°, x " << c.x
+                                          << ", tolerance " << c.tol);
+        RingParams p = ring(c.N, c.alphaDeg, c.x, {{c.cutterTeeth, 0}}, 0, c.m);
+        p.tol = c.tol;
+        const InternalGearOutline g = internalGearOutline(p);
+        ASSERT_TRUE(g.pointed);
+        EXPECT_GT(g.stats.flank.trochoid, 0);
+        EXPECT_LE(g.stats.maxFitError, c.tol);
+        EXPECT_LE(flankDeviation(g, p.cutters, c.tol), c.tol);
+        EXPECT_EQ(ringProblems(g), "");
+    }
 }
 
 TEST(InternalGearRange, EveryRingIsTwoSimpleLoopsTheTeethInsideTheRim) {
