@@ -10,7 +10,7 @@ CLI        := $(BUILD)/cli/cogsmith-cli
 export NODE_PATH := /usr/share/nodejs
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build native wasm web serve test run bench clean
+.PHONY: all deps build native wasm web serve sanitize test run bench clean
 
 all: build
 
@@ -46,7 +46,14 @@ PORT ?= 8080
 serve: deps web
 	@node scripts/serve.mjs $(WEB_OUT) $(PORT)
 
-test: deps build
+# The command line and its tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer; ctest's sanitize.cli runs them.
+SAN_BUILD ?= build-san
+sanitize:
+	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCOGSMITH_SANITIZE=ON -DCOGSMITH_BENCH=OFF >/dev/null
+	@cmake --build $(SAN_BUILD) -j$(JOBS) --target cogsmith_cli_tests
+
+test: deps build sanitize
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # The desktop program; documents named on the command line are opened
@@ -60,4 +67,4 @@ bench: deps build web
 	@node bench/browser_bench.mjs $(WEB_OUT)
 
 clean:
-	rm -rf $(BUILD) $(WASM_BUILD)
+	rm -rf $(BUILD) $(WASM_BUILD) $(SAN_BUILD)

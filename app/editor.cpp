@@ -95,8 +95,6 @@ double roundSignificant(double value, int digits) {
 } // namespace
 
 Editor::Editor(platform::Platform& platform) : platform_(platform), doc_(defaultDocument()), scene_(tree_) {
-    motion_.doc = &doc_;
-    motion_.geometry = &geo_;
     saveFile_ = [this](const std::string& name, const std::string& mime, const std::vector<std::uint8_t>& data) {
         platform_.page.saveFile(name, mime, data);
     };
@@ -124,7 +122,7 @@ void Editor::start() {
     infoOpen_ = readStored(platform_.storage, kInfoKey) == std::optional<std::string>("1");
     helpOpen_ = readStored(platform_.storage, kHelpKey) == std::optional<std::string>("1");
     doc_ = std::move(document);
-    motion_.angles.clear();
+    train_.motion().angles.clear();
     runStartSteps(0);
 }
 
@@ -224,11 +222,7 @@ void Editor::replaceDocument(Document document, bool resetHistory, bool fit) {
     else history_.record(writeJson(doc_), std::nullopt, platform_.timers.now());
     doc_ = std::move(document);
     // The other design starts at rest; the clock's speed state stays as it is.
-    motion_.angles.assign(motion_.angles.size(), 0.0);
-    motion_.play.clear();
-    motion_.slack.reset();
-    motion_.hand.reset();
-    motion_.dirs.clear();
+    train_.resetMotion();
     clock_.handCoordinate.reset();
     clock_.runTimes.clear();
     clock_.backForthOn.clear();
@@ -296,13 +290,9 @@ void Editor::changeType(const std::string& type) {
 }
 
 void Editor::refresh() {
-    geo_ = buildTrainGeometry(doc_, cache_); // sweeps the cache of parts no longer used
-    motion_.kinematics = placeTrain(doc_, geo_, motion_.dirs, motion_.hand, motion_.slack ? &*motion_.slack : nullptr);
-    syncDriveAngles(doc_, motion_.angles);
-    if (motion_.dirs.size() > motion_.angles.size()) motion_.dirs.resize(motion_.angles.size());
-    const LostMotionUpdate update = updateLostMotion(motion_, clock_.handCoordinate);
+    train_.rebuild(doc_);
+    const LostMotionUpdate update = train_.settle(clock_.handCoordinate);
     if (!update.active) clock_.handCoordinate.reset();
-    loads_ = computeLoads(doc_, geo_, motion_.kinematics);
 
     const std::string classes = rootClass();
     if (classes != lastRootClass_) {
@@ -317,7 +307,7 @@ void Editor::refresh() {
 }
 
 void Editor::syncScene() {
-    scene_.sync(doc_, geo_, motion_.kinematics);
+    scene_.sync(doc_, train_.geometry(), train_.kinematics());
     auto changes = tree_.takeChanges();
     if (!changes.empty()) platform_.scene.apply(changes);
 }
@@ -328,22 +318,22 @@ void Editor::frame(double nowMs) {
     double dt = clock_.lastTime ? (nowMs - *clock_.lastTime) / 1000 : 0;
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     dt = std::min(dt, 0.1);
-    frameStep(clock_, motion_, nowMs);
-    handStep(hand_, clock_, motion_, dt);
+    train_.step(clock_, nowMs);
+    handStep(hand_, clock_, train_.motion(), dt);
     stage_.step(nowMs);
     syncView();
-    scene_.frame(doc_, geo_, motion_.kinematics, motion_.angles, stage(), clock_.stopped, nowMs);
+    scene_.frame(doc_, train_.geometry(), train_.kinematics(), train_.angles(), stage(), clock_.stopped, nowMs);
     auto changes = tree_.takeChanges();
     if (!changes.empty()) platform_.scene.apply(changes);
     auto packed = tree_.takeTransforms();
     if (!packed.empty()) platform_.scene.transforms(packed);
 }
 
-void Editor::togglePlay() { cogsmith::togglePlay(clock_, motion_); }
+void Editor::togglePlay() { cogsmith::togglePlay(clock_, train_.motion()); }
 
 void Editor::freeze() { cogsmith::freeze(clock_); }
 
-void Editor::resetAnimation() { cogsmith::resetAnimation(clock_, motion_); }
+void Editor::resetAnimation() { cogsmith::resetAnimation(clock_, train_.motion()); }
 
 void Editor::setCanvasSize(double width, double height) {
     stage_.setCanvas(width, height);
@@ -373,7 +363,7 @@ void Editor::zoom(const std::string& mode, bool animate) {
         // One millimetre shows as one millimetre on a 96-pixel-per-inch screen.
         stage_.setScale(25.4 / 96, animate, now);
     } else {
-        auto bounds = fitBounds(doc_, geo_, motion_.kinematics, mode);
+        auto bounds = fitBounds(doc_, train_.geometry(), train_.kinematics(), mode);
         if (!bounds) return; // nothing with a size to fit
         stage_.setView(*bounds, animate, now);
     }
@@ -390,7 +380,7 @@ void Editor::pointerDown(int button, double x, double y, std::optional<int> obje
     const double now = platform_.timers.now();
     bool turning = false;
     if (button == 0 && objectId && !member.empty())
-        turning = startTurn(hand_, clock_, motion_, *objectId, member, stage_.clientToWorld(x, y), now);
+        turning = startTurn(hand_, clock_, train_.motion(), *objectId, member, stage_.clientToWorld(x, y), now);
     stage_.press(button, x, y, turning);
     pressedId_ = stage_.pressed() ? objectId : std::nullopt;
 }
@@ -405,7 +395,7 @@ void Editor::pointerUp() {
     const std::optional<int> pressed = pressedId_;
     pressedId_.reset();
     const Stage::Release release = stage_.release();
-    if (release.endTurn) endTurn(hand_, clock_, motion_, platform_.timers.now());
+    if (release.endTurn) endTurn(hand_, clock_, train_.motion(), platform_.timers.now());
     if (!release.click) return;
     // Clicking the selected object lets it go; empty stage deselects too.
     if (!pressed || selectedObject(doc_) == pressed) select(std::nullopt);
@@ -415,7 +405,7 @@ void Editor::pointerUp() {
 void Editor::pointerCancel() {
     if (!stage_.pressed()) return;
     pressedId_.reset();
-    if (stage_.release().endTurn) endTurn(hand_, clock_, motion_, platform_.timers.now());
+    if (stage_.release().endTurn) endTurn(hand_, clock_, train_.motion(), platform_.timers.now());
 }
 
 void Editor::doubleClick() { zoom("all", true); }
@@ -569,7 +559,7 @@ void Editor::storeNow() {
 bool Editor::runCommand(const std::string& id) {
     bool done = true;
     auto exportAs = [this](std::string_view format, std::string_view scope) {
-        ExportFileResult result = exportFile(doc_, geo_, motion_.kinematics, motion_.angles, selectedObject(doc_),
+        ExportFileResult result = exportFile(doc_, train_.geometry(), train_.kinematics(), train_.angles(), selectedObject(doc_),
                                              format, scope);
         if (!result.ok()) {
             platform_.page.showMessage(std::string(kExportTitle), result.message);

@@ -9,11 +9,8 @@
 #include "app/platform.h"
 #include "document/document.h"
 #include "document/tree.h"
-#include "train/loads.h"
-#include "train/motion.h"
-#include "train/placement.h"
-#include "train/train_geometry.h"
-#include "views/animation_clock.h"
+#include "train/animation_clock.h"
+#include "train/train_model.h"
 #include "views/navigation.h"
 #include "views/scene.h"
 #include "views/scene_tree.h"
@@ -80,9 +77,9 @@ public:
     void whenReady(std::function<void()> listener);
 
     const Document& doc() const { return doc_; }
-    const TrainGeometry& geometry() const { return geo_; }
-    const TrainKinematics& kinematics() const { return motion_.kinematics; }
-    const DriveAngles& thetas() const { return motion_.angles; }
+    const TrainGeometry& geometry() const { return train_.geometry(); }
+    const TrainKinematics& kinematics() const { return train_.kinematics(); }
+    const DriveAngles& thetas() const { return train_.angles(); }
     const AnimationClock& clock() const { return clock_; }
     const UndoHistory& history() const { return history_; }
     const SceneTree& sceneTree() const { return tree_; }
@@ -206,11 +203,8 @@ private:
 
     platform::Platform& platform_;
     Document doc_;
-    GeometryCache cache_;
-    TrainGeometry geo_;
-    MotionState motion_;
+    TrainModel train_; // rebuilt from doc_ on every refresh
     AnimationClock clock_;
-    LoadFlow loads_;
     UndoHistory history_;
     TypeMemory bank_;
     SceneTree tree_;

@@ -2,7 +2,7 @@
 // normalisation of an incoming document.
 #include "document/document.h"
 #include "geometry/external_gear.h"
-#include "train/transverse.h"
+#include "document/design.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,7 @@ void BM_ExternalGearOutline(benchmark::State& state) {
     p.N = static_cast<int>(state.range(0));
     p.m = 2;
     p.alpha = 20 * std::numbers::pi / 180;
-    p.tol = partTolerance(defaultDocument(), p.m);
+    p.tol = partTolerance(Settings{}, p.m);
     for (auto _ : state) {
         GearOutline g = externalGearOutline(p);
         benchmark::DoNotOptimize(g.outline.data());

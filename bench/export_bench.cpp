@@ -16,8 +16,9 @@ using namespace cogsmith;
 struct PlacedTrain {
     Document doc = bench::fiftyObjects();
     GeometryCache cache;
-    TrainGeometry geometry = buildTrainGeometry(doc, cache);
-    TrainKinematics kin = placeTrain(doc, geometry);
+    const Design design = readDesign(doc);
+    TrainGeometry geometry = buildTrainGeometry(design, cache);
+    TrainKinematics kin = placeTrain(design, geometry);
     DriveAngles angles = {0.3};
 };
 

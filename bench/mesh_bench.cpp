@@ -16,8 +16,9 @@ struct Parts {
     GeometryCache cache;
     std::vector<ExportPart> parts;
     void collect() {
-        TrainGeometry geometry = buildTrainGeometry(doc, cache);
-        TrainKinematics kin = placeTrain(doc, geometry);
+        const Design design = readDesign(doc);
+        TrainGeometry geometry = buildTrainGeometry(design, cache);
+        TrainKinematics kin = placeTrain(design, geometry);
         parts = collectExportParts(doc, geometry, kin, PartSelection::all(), {}, CollectFlags{true, false});
     }
 };

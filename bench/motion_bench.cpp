@@ -33,13 +33,13 @@ Document twoHundredObjects() {
 }
 
 void BM_LostMotionFrame(benchmark::State& bench) {
-    const Document doc = twoHundredObjects();
+    const Design design = readDesign(twoHundredObjects());
     GeometryCache cache;
-    const TrainGeometry geometry = buildTrainGeometry(doc, cache);
+    const TrainGeometry geometry = buildTrainGeometry(design, cache);
     MotionState state;
-    state.doc = &doc;
+    state.design = &design;
     state.geometry = &geometry;
-    state.kinematics = placeTrain(doc, geometry);
+    state.kinematics = placeTrain(design, geometry);
     state.angles = {0};
     double step = 0.01;
     int frame = 0;

@@ -3,7 +3,7 @@
 // whose pointed spaces are cut by the envelope of two pinions.
 #include "document/document.h"
 #include "geometry/internal_gear.h"
-#include "train/transverse.h"
+#include "document/design.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@ RingParams ringParams(int N, double alphaDeg, double x, std::vector<RingCutter> 
     p.alpha = alphaDeg * std::numbers::pi / 180;
     p.x = x;
     p.rim = 3;
-    p.tol = partTolerance(defaultDocument(), p.m);
+    p.tol = partTolerance(Settings{}, p.m);
     p.cutters = std::move(cutters);
     return p;
 }

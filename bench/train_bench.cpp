@@ -18,11 +18,11 @@ using namespace cogsmith;
 using cogsmith::bench::fiftyObjects;
 
 void BM_TrainFirstBuild(benchmark::State& state) {
-    Document doc = fiftyObjects();
+    const Design design = readDesign(fiftyObjects());
     size_t parts = 0, pairs = 0;
     for (auto _ : state) {
         GeometryCache cache;
-        TrainGeometry g = buildTrainGeometry(doc, cache);
+        TrainGeometry g = buildTrainGeometry(design, cache);
         parts = g.objects.size();
         pairs = g.pairs.size();
         benchmark::DoNotOptimize(g);
@@ -35,23 +35,24 @@ BENCHMARK(BM_TrainFirstBuild)->Unit(benchmark::kMillisecond);
 void BM_TrainRebuildAfterOneEdit(benchmark::State& state) {
     Document doc = fiftyObjects();
     GeometryCache cache;
-    buildTrainGeometry(doc, cache);
+    buildTrainGeometry(readDesign(doc), cache);
     Json& gear = doc["objects"]["7"];
     double backlash = 0;
     for (auto _ : state) {
         // A dragged field: a new value each step, so that gear misses the cache.
         backlash = backlash > 0.5 ? 0 : backlash + 0.001;
         gear["backlash"] = backlash;
-        benchmark::DoNotOptimize(buildTrainGeometry(doc, cache));
+        // An edit is read into the design again before the build.
+        benchmark::DoNotOptimize(buildTrainGeometry(readDesign(doc), cache));
     }
 }
 BENCHMARK(BM_TrainRebuildAfterOneEdit)->Unit(benchmark::kMillisecond);
 
 void BM_PlaceTrain(benchmark::State& state) {
-    Document doc = fiftyObjects();
+    const Design design = readDesign(fiftyObjects());
     GeometryCache cache;
-    TrainGeometry geometry = buildTrainGeometry(doc, cache);
-    for (auto _ : state) benchmark::DoNotOptimize(placeTrain(doc, geometry));
+    TrainGeometry geometry = buildTrainGeometry(design, cache);
+    for (auto _ : state) benchmark::DoNotOptimize(placeTrain(design, geometry));
 }
 BENCHMARK(BM_PlaceTrain)->Unit(benchmark::kMicrosecond);
 

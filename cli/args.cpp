@@ -1,7 +1,10 @@
 #include "cli/args.h"
 
+#include "document/numbers.h"
+
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -54,11 +57,8 @@ std::optional<std::string> Options::text(const std::string& name) const {
     return it->second;
 }
 
-static std::string rangeText(double lo, double hi) {
-    std::ostringstream s;
-    s << lo << " to " << hi;
-    return s.str();
-}
+// Bounds written plainly ("1000000000", "0.000001"), never with an exponent.
+static std::string rangeText(double lo, double hi) { return fixedNumber(lo, 9) + " to " + fixedNumber(hi, 9); }
 
 std::optional<double> Options::number(const std::string& name, double lo, double hi) const {
     auto t = text(name);
@@ -98,6 +98,47 @@ std::string readInput(const std::string& path) {
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw InputError{"cannot read " + path};
     return data;
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `i`, 0 when there is none
+// (a stray continuation byte, a sequence cut short, an overlong form, a
+// surrogate or a value past U+10FFFF).
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) return 1;
+    const std::size_t extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+    if (extra == 0 || i + extra >= text.size()) return 0;
+    std::uint32_t value = c & (0x3Fu >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(text[i + k]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (cc & 0x3Fu);
+    }
+    static constexpr std::uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (value < kSmallest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    return extra + 1;
+}
+
+} // namespace
+
+std::string printableText(std::string_view text) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8SequenceLength(text, i);
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (n == 0 || (n == 1 && ((c < 0x20 && c != '\t') || c == 0x7F))) {
+            out += kReplacement;
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
 }
 
 } // namespace cogsmith::cli

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cogsmith::cli {
@@ -45,5 +46,10 @@ private:
 
 // Reads a whole file, or standard input for "-". Throws InputError.
 std::string readInput(const std::string& path);
+
+// A message as it may be printed on one line: every byte that does not belong
+// to a well-formed UTF-8 sequence, and every control character but the tab,
+// becomes U+FFFD. Messages quote file names and arguments as the user gave them.
+std::string printableText(std::string_view text);
 
 } // namespace cogsmith::cli

@@ -1,27 +1,24 @@
 // export: the drawing (SVG, DXF) or the meshes (STL, OBJ) of a document, as the
 // program's export menu writes them, without a window.
 #include "cli/command.h"
+#include "cli/output_file.h"
 
 #include "exchange/export_file.h"
 #include "train/motion.h"
-#include "views/animation_clock.h"
+#include "train/animation_clock.h"
+#include "train/train_model.h"
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 
 namespace cogsmith::cli {
 namespace {
 
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-        std::remove(path.c_str());
-        throw InputError{"cannot write " + path};
-    }
+// The document's own selection, as the program's export menu takes it.
+std::optional<int> selectedObject(const Document& doc) {
+    if (!doc.contains("selectedId") || !doc["selectedId"].is_number_integer()) return std::nullopt;
+    const int id = doc["selectedId"].get<int>();
+    return findObject(doc, id) ? std::optional<int>(id) : std::nullopt;
 }
 
 int commandExport(const std::vector<std::string>& args) {
@@ -50,26 +47,17 @@ int commandExport(const std::vector<std::string>& args) {
         throw InputError{(file == "-" ? std::string("standard input") : file) + ": no object " +
                          std::to_string(*object)};
 
-    GeometryCache cache;
-    const TrainGeometry geometry = buildTrainGeometry(doc, cache);
-    MotionState state;
-    state.doc = &doc;
-    state.geometry = &geometry;
-    state.kinematics = placeTrain(doc, geometry);
-    syncDriveAngles(doc, state.angles);
-    if (seconds > 0) {
-        // The train runs at its drive speeds, frame by frame as on screen.
-        AnimationClock clock;
-        const double fps = 60;
-        const long frames = std::lround(seconds * fps);
-        for (long i = 0; i <= frames; ++i) frameStep(clock, state, static_cast<double>(i) / fps * 1000);
-    }
+    TrainModel train;
+    train.rebuild(doc);
+    // The train runs at its drive speeds, frame by frame as on screen.
+    train.run(seconds);
 
+    const std::optional<int> selected = object ? object : selectedObject(doc);
     const ExportFileResult result =
-        exportFile(doc, geometry, state.kinematics, state.angles, object, format, scope);
+        exportFile(doc, train.geometry(), train.kinematics(), train.angles(), selected, format, scope);
     if (!result.ok()) throw InputError{result.message};
     const std::string path = opts.text("output").value_or(result.fileName);
-    writeFile(path, result.data);
+    if (auto failed = writeOutputFile(path, result.data)) throw InputError{*failed};
     std::cout << path << '\n';
     return 0;
 }

@@ -2,7 +2,7 @@
 #include "cli/command.h"
 #include "exchange/reports.h"
 #include "geometry/external_gear.h"
-#include "train/transverse.h"
+#include "document/design.h"
 
 namespace cogsmith::cli {
 namespace {
@@ -14,14 +14,18 @@ GearParams gearParamsFromDocument(const Document& doc, int id) {
     const Json* object = findObject(doc, id);
     if (!object) throw InputError{"the document has no object " + std::to_string(id)};
     if (stringOr(*object, "type", "") != "gear") throw InputError{objectReference(*object) + " is not a spur gear"};
-    TransverseValues t = transverseValues(*object);
+    const Design design = readDesign(doc);
+    const DesignObject* record = design.find(id);
+    const GearFields* gear = record ? record->as<GearFields>() : nullptr;
+    if (!gear) throw InputError{objectReference(*object) + " is not a spur gear"};
+    TransverseValues t = transverseValues(*record);
     GearParams p;
-    p.N = integerOr(*object, "N", 15);
+    p.N = gear->N;
     p.m = t.m;
     p.alpha = t.alpha;
     p.x = t.x;
-    p.backlash = numberOr(*object, "backlash", 0) / t.m;
-    p.tol = partTolerance(doc, numberOr(*object, "module", 0));
+    p.backlash = gear->backlash / t.m;
+    p.tol = partTolerance(design.settings, gear->teeth.module);
     return p;
 }
 

@@ -47,9 +47,9 @@ int commandHoles(const std::vector<std::string>& args) {
     limits.rMin = opts.number("r-min", 0, 100000).value_or(0);
     if (auto module = opts.number("module", 0.05, 100)) limits.wall = std::max(0.8, 0.4 * *module);
     std::optional<HoleSpec> spec;
-    if (hole) spec = holeSpecFromJson(*hole);
+    if (hole) spec = readHoleSpec(*hole);
     std::optional<ScrewCircle> circle;
-    if (screws) circle = screwCircleFromJson(*screws);
+    if (screws) circle = readScrewCircle(*screws);
     printReport(holeSetReport(placeHoles(spec, circle, limits), opts.flag("outline")));
     return 0;
 }

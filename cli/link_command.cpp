@@ -29,7 +29,9 @@ const std::string& onlyFile(const Options& opts, const char* command) {
 int commandLink(const std::vector<std::string>& args) {
     Options opts(args, {}, {}, 1);
     const Document doc = readAnyDocument(onlyFile(opts, "link"));
-    std::cout << shareLinkAddress(makeShareLink(doc)) << '\n';
+    const ShareLinkResult link = shareLinkFor(doc);
+    if (!link.ok()) throw InputError{link.message};
+    std::cout << shareLinkAddress(link.payload) << '\n';
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,11 @@ void printUsage(std::ostream& out, const Command* only) {
     for (const Command& c : commands())
         out << "       cogsmith-cli " << c.name << (c.usage.empty() ? "" : " ") << c.usage << '\n';
 }
+
+// For a document that needs more memory than the machine has (a huge tooth
+// count, a name of many megabytes): the command stops with this instead of
+// the library's "std::bad_alloc".
+constexpr const char* kTooLargeMessage = "the document asks for more memory than there is";
 
 } // namespace
 
@@ -82,14 +89,21 @@ int main(int argc, char** argv) {
         }
         return status;
     } catch (const UsageError& e) {
-        std::cerr << "cogsmith-cli: " << e.message << '\n';
+        std::cerr << "cogsmith-cli: " << printableText(e.message) << '\n';
         printUsage(std::cerr, command);
         return 2;
     } catch (const InputError& e) {
-        std::cerr << "error: " << e.message << '\n';
+        std::cerr << "error: " << printableText(e.message) << '\n';
         return 1;
-    } catch (const std::exception& e) {
-        std::cerr << "error: " << e.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << "error: " << kTooLargeMessage << '\n';
+        return 1;
+    } catch (const std::length_error&) {
+        std::cerr << "error: " << kTooLargeMessage << '\n';
+        return 1;
+    } catch (const std::exception&) {
+        // A library's own wording means nothing to the user: say what happened.
+        std::cerr << "error: unexpected failure\n";
         return 1;
     } catch (...) {
         std::cerr << "error: unexpected failure\n";

@@ -2,7 +2,8 @@
 // where every drive and object ends up.
 #include "cli/command.h"
 #include "train/motion.h"
-#include "views/animation_clock.h"
+#include "train/animation_clock.h"
+#include "train/train_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,13 +54,9 @@ int commandSimulate(const std::vector<std::string>& args) {
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
 
     Document doc = loadDocument(opts.positional()[0]);
-    GeometryCache cache;
-    const TrainGeometry geometry = buildTrainGeometry(doc, cache);
-    MotionState state;
-    state.doc = &doc;
-    state.geometry = &geometry;
-    state.kinematics = placeTrain(doc, geometry);
-    syncDriveAngles(doc, state.angles);
+    TrainModel train;
+    train.rebuild(doc);
+    MotionState& state = train.motion();
     AnimationClock clock;
 
     auto apply = [&](const std::string& action) {
@@ -70,8 +67,8 @@ int commandSimulate(const std::vector<std::string>& args) {
         else if (action == "reverse") {
             Json& drive = doc["drives"][0];
             drive["rpm"] = -numberOr(drive, "rpm", 0);
-            state.kinematics = placeTrain(doc, geometry, state.dirs, state.hand, state.slack ? &*state.slack : nullptr);
-            updateLostMotion(state, clock.handCoordinate);
+            train.rebuild(doc);
+            train.settle(clock.handCoordinate);
         }
     };
 
@@ -81,7 +78,7 @@ int commandSimulate(const std::vector<std::string>& args) {
     size_t next = 0;
     for (long i = 0; i <= frames; ++i) {
         const double t = static_cast<double>(i) / fps;
-        frameStep(clock, state, t * 1000);
+        train.step(clock, t * 1000);
         while (next < events.size() && events[next].t <= t + 1e-9) apply(events[next++].action);
     }
 

@@ -1,7 +1,6 @@
-// Part labels: the text each part carries and where it fits on the part.
+// Label layout: where a text laid along an arc fits on a ring of material.
+// Sizes are millimetres per font unit, radii millimetres.
 #pragma once
-
-#include "document/json.h"
 
 #include <optional>
 #include <string>
@@ -9,12 +8,6 @@
 #include <vector>
 
 namespace cogsmith {
-
-// The label text of an object's part. `member`: "" for a gear or an internal
-// gear; "ring", "sun" or "planet" for a planetary set; "A" or "B" for the
-// wheels of a chain set. "" when the part carries no label (a rack, a belt
-// wheel, the chain wheel with fewer teeth). `unitSystem` "metric" or "imperial".
-std::string labelText(const Json& object, std::string_view member, std::string_view unitSystem);
 
 // A ring of material a label may occupy, radii in mm.
 struct LabelBand {

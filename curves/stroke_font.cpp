@@ -1,4 +1,4 @@
-#include "exchange/stroke_font.h"
+#include "curves/stroke_font.h"
 
 #include <algorithm>
 #include <cmath>

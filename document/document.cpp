@@ -1,6 +1,7 @@
 #include "document/document.h"
 
 #include "document/drives.h"
+#include "document/field_limits.h"
 #include "document/numbers.h"
 
 #include <algorithm>
@@ -62,24 +63,75 @@ std::optional<int> wholeNumber(const Json& v) {
     return std::nullopt;
 }
 
-// Object keys are ids as this program writes them: a positive decimal number
-// without sign or leading zeros. Anything else could not be written back
-// under the same key (or would collide with another key), so it is refused.
-std::optional<int> objectKeyId(const std::string& key) {
+// The value of a key written as this program writes ids: a positive decimal
+// number without sign or leading zeros, of at most ten digits.
+std::optional<long long> decimalKey(const std::string& key) {
     if (key.empty() || key.size() > 10 || key[0] == '0') return std::nullopt;
     long long v = 0;
     for (char c : key) {
         if (c < '0' || c > '9') return std::nullopt;
         v = v * 10 + (c - '0');
     }
-    if (v > INT_MAX) return std::nullopt;
-    return static_cast<int>(v);
+    return v;
+}
+
+// Object keys are ids as this program writes them, from 1 to kMaxId. Anything
+// else could not be written back under the same key (or would collide with
+// another key), so it is refused.
+std::optional<int> objectKeyId(const std::string& key) {
+    std::optional<long long> v = decimalKey(key);
+    if (!v || *v > kMaxId) return std::nullopt;
+    return static_cast<int>(*v);
+}
+
+// A drive's id when it is a whole number from 1 to kMaxId.
+std::optional<int> driveId(const Json& drive) {
+    auto it = drive.find("id");
+    if (it == drive.end()) return std::nullopt;
+    std::optional<int> id = wholeNumber(*it);
+    if (!id || *id < 1 || *id > kMaxId) return std::nullopt;
+    return id;
 }
 
 std::string join(std::initializer_list<std::string_view> parts) {
     std::string out;
     for (std::string_view part : parts) out.append(part.data(), part.size());
     return out;
+}
+
+// Why an object key is refused; empty when it is a usable id.
+std::string objectKeyProblem(const std::string& key) {
+    if (objectKeyId(key)) return "";
+    if (decimalKey(key)) return join({"object key \"", key, "\" is out of range"});
+    return join({"object key \"", key, "\" is not a whole number"});
+}
+
+// The drive list as stored, each drive's numbers within their limits. Drive
+// 1 with an unusable id takes 1 (or the next id above the others); a further
+// drive with one is dropped, and the drive sync makes it anew if a member
+// still needs it.
+Json limitedDrives(const Json& stored) {
+    Json drives = Json::array();
+    if (stored.is_array())
+        for (const Json& d : stored)
+            if (d.is_object() && (drives.empty() || driveId(d))) drives.push_back(d);
+    if (drives.empty()) return Json::array({defaultDrive()});
+    if (!driveId(drives[0])) {
+        int largest = 0;
+        for (const Json& d : drives) largest = std::max(largest, driveId(d).value_or(0));
+        bool oneTaken = std::any_of(drives.begin(), drives.end(), [](const Json& d) { return driveId(d) == 1; });
+        drives[0]["id"] = oneTaken ? largest + 1 : 1;
+    }
+    for (std::size_t i = 0; i < drives.size(); ++i)
+        applyFieldLimits(drives[i], i == 0 ? kFirstDriveScope : kFurtherDriveScope);
+    return drives;
+}
+
+// A stored counter within [floor, kMaxId + 1]: a missing or unusable one
+// becomes `floor`.
+int counterAbove(const Json& doc, const char* key, int floor) {
+    long long stored = integerOr(doc, key, 0);
+    return static_cast<int>(std::clamp<long long>(std::max<long long>(stored, floor), floor, kMaxId + 1LL));
 }
 
 NormaliseResult invalid(std::string reason) {
@@ -221,8 +273,7 @@ NormaliseResult normaliseDocument(const Json& record) {
     std::optional<int> rootId = wholeNumber(record["rootId"]);
     if (!rootId) return invalid("rootId is not a whole number");
     for (auto it = record["objects"].begin(); it != record["objects"].end(); ++it) {
-        if (!objectKeyId(it.key()))
-            return invalid(join({"object key \"", it.key(), "\" is not a whole number"}));
+        if (std::string problem = objectKeyProblem(it.key()); !problem.empty()) return invalid(problem);
         if (!it.value().is_object()) return invalid(join({"object ", it.key(), " is not a record"}));
     }
 
@@ -231,21 +282,16 @@ NormaliseResult normaliseDocument(const Json& record) {
 
     // Settings: the stored keys first, in their order; missing defaults after.
     doc["settings"] = overlay(defaultSettings(), doc.contains("settings") ? doc["settings"] : Json());
+    applyFieldLimits(doc["settings"], kSettingsScope);
 
     doc["version"] = 1; // the only format there is
 
     // Drives. Entries that are not records cannot be drives and are dropped.
-    Json drives = Json::array();
-    if (doc.contains("drives") && doc["drives"].is_array())
-        for (const Json& d : doc["drives"])
-            if (d.is_object()) drives.push_back(d);
-    if (drives.empty()) drives.push_back(defaultDrive());
-    doc["drives"] = std::move(drives);
+    doc["drives"] = limitedDrives(doc.contains("drives") ? doc["drives"] : Json());
     int largestDrive = 0;
-    for (const Json& d : doc["drives"]) largestDrive = std::max(largestDrive, integerOr(d, "id", 0));
+    for (const Json& d : doc["drives"]) largestDrive = std::max(largestDrive, driveId(d).value_or(0));
     // Raised above every drive id even when stored, so no id is handed out twice.
-    int storedDrive = integerOr(doc, "nextDriveId", 0);
-    doc["nextDriveId"] = std::max(storedDrive, largestDrive + 1);
+    doc["nextDriveId"] = counterAbove(doc, "nextDriveId", largestDrive + 1);
 
     // Objects, one by one, in their stored order; unknown types are dropped.
     Json objects = Json::object();
@@ -253,7 +299,9 @@ NormaliseResult normaliseDocument(const Json& record) {
         const Json& stored = it.value();
         std::string type = stringOr(stored, "type", "");
         if (!isObjectType(type)) continue;
-        objects[it.key()] = rebuildObject(stored, type, *objectKeyId(it.key()));
+        Json object = rebuildObject(stored, type, *objectKeyId(it.key()));
+        applyFieldLimits(object, type);
+        objects[it.key()] = std::move(object);
     }
 
     std::string rootKey = std::to_string(*rootId);
@@ -263,6 +311,7 @@ NormaliseResult normaliseDocument(const Json& record) {
 
     // The root stays the root: whatever parent link it carries is cut.
     Json& root = objects[rootKey];
+    if (root["type"] == "rack") return invalid("the driver can't be a rack");
     if (root.contains("parentId") && !root["parentId"].is_null()) root["parentId"] = nullptr;
     if (root.contains("connection") && !root["connection"].is_null()) root["connection"] = nullptr;
 
@@ -291,10 +340,7 @@ NormaliseResult normaliseDocument(const Json& record) {
     doc["objects"] = std::move(objects);
 
     // Ids are never handed out twice: the counter stays above every id.
-    int largestId = *reached.rbegin();
-    int nextId = std::max(integerOr(doc, "nextId", 0), largestId);
-    if (nextId <= largestId) nextId = largestId + 1;
-    doc["nextId"] = nextId;
+    doc["nextId"] = counterAbove(doc, "nextId", *reached.rbegin() + 1);
 
     // A selection of something that is not there falls back to the root.
     if (doc.contains("selectedId") && !doc["selectedId"].is_null()) {

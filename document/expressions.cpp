@@ -122,7 +122,9 @@ Value bare(double v) { return Value{v, false, std::nullopt, 1}; }
 Value measured(double v) { return Value{v, true, std::nullopt, 1}; }
 Value written(double number, double factor) { return Value{number * factor, true, number, factor}; }
 
-// Deep enough for anything typed by hand; keeps hostile input off the stack.
+// Brackets may nest this deep: enough for anything typed by hand, and it
+// keeps hostile input off the stack. Only brackets recurse; signs in a row
+// are read in a loop.
 constexpr int kMaxDepth = 256;
 
 class Parser {
@@ -198,25 +200,19 @@ private:
     }
 
     std::optional<Value> factor() {
-        const Token& t = peek();
-        if (t.kind == TokenKind::End) return fail("Unexpected end");
-        if (++depth_ > kMaxDepth) return fail(unexpected(t.text));
-        std::optional<Value> result = factorBody();
-        --depth_;
-        return result;
+        bool negate = false;
+        while (isOperator('-', '+')) negate ^= tokens_[pos_++].op == '-';
+        std::optional<Value> f = factorBody();
+        if (f && negate) {
+            f->v = -f->v;
+            if (f->writtenNumber) f->writtenNumber = -*f->writtenNumber;
+        }
+        return f;
     }
 
     std::optional<Value> factorBody() {
         const Token& t = tokens_[pos_];
-        if (t.kind == TokenKind::Operator && (t.op == '-' || t.op == '+')) {
-            ++pos_;
-            std::optional<Value> f = factor();
-            if (f && t.op == '-') {
-                f->v = -f->v;
-                if (f->writtenNumber) f->writtenNumber = -*f->writtenNumber;
-            }
-            return f;
-        }
+        if (t.kind == TokenKind::End) return fail("Unexpected end");
         if (t.kind == TokenKind::Number) {
             ++pos_;
             if (peek().kind != TokenKind::Unit) return bare(t.number);
@@ -225,8 +221,11 @@ private:
             return written(t.number, *f);
         }
         if (t.kind == TokenKind::Operator && t.op == '(') {
+            if (depth_ == kMaxDepth) return fail(unexpected(t.text));
             ++pos_;
+            ++depth_;
             std::optional<Value> inner = expression();
+            --depth_;
             if (!inner) return std::nullopt;
             if (!isOperator(')', ')')) return fail("Missing )");
             ++pos_;

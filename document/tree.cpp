@@ -1,6 +1,7 @@
 #include "document/tree.h"
 
 #include "document/drives.h"
+#include "document/field_limits.h"
 
 #include <algorithm>
 #include <climits>
@@ -234,9 +235,9 @@ std::optional<int> addChild(Document& doc, int parentId, std::string_view type) 
     std::optional<std::string> connection = defaultConnection(parentType, type);
     if (!connection) return std::nullopt;
 
-    int id = std::max(integerOr(doc, "nextId", 0), 1);
-    while (id < INT_MAX && findObject(doc, id)) ++id; // a counter behind the objects must not overwrite one
-    if (id == INT_MAX) return std::nullopt;           // no id left to hand out
+    int id = std::clamp(integerOr(doc, "nextId", 0), 1, kMaxId + 1);
+    while (id <= kMaxId && findObject(doc, id)) ++id; // a counter behind the objects must not overwrite one
+    if (id > kMaxId) return std::nullopt;             // no id left to hand out
     doc["nextId"] = id + 1;
     Json object = createObject(type, id);
     object["parentId"] = parentId;
@@ -380,9 +381,10 @@ TeethRange teethRange(const Document& doc, int id) {
     const Json* object = findObject(doc, id);
     if (!object) return {};
     std::string type = typeOf(*object);
-    long long lo = type == "internal" ? 12 : 4;
-    long long hi = 400;
-    if (type != "gear" && type != "internal") return {static_cast<int>(lo), static_cast<int>(hi)};
+    if (type != "gear" && type != "internal") return {};
+    const FieldLimit teeth = *fieldLimit(type, "N");
+    long long lo = static_cast<long long>(teeth.min);
+    long long hi = static_cast<long long>(teeth.max);
     for (int n : meshNeighbours(doc, id)) {
         const Json& neighbour = *findObject(doc, n);
         std::string nType = typeOf(neighbour);
@@ -428,8 +430,13 @@ void syncMeshGroup(Document& doc, int id) {
 void setShared(Document& doc, int id, const std::string& key, const Json& value) {
     const Json* object = findObject(doc, id);
     if (!object) return;
+    // Clamped as the field's editor clamps it; module and pressure angle have
+    // the same limits on every type that has them.
+    Json limited = value;
+    if (std::optional<FieldLimit> limit = fieldLimit(typeOf(*object), key))
+        if (std::optional<Json> v = limitedValue(*limit, value)) limited = std::move(*v);
     std::vector<int> targets = isToothed(typeOf(*object)) ? meshGroup(doc, id) : std::vector<int>{id};
-    for (int member : targets) (*findObject(doc, member))[key] = value;
+    for (int member : targets) (*findObject(doc, member))[key] = limited;
 }
 
 void setHelix(Document& doc, int id, const Json& patch) {
@@ -442,7 +449,10 @@ void setHelix(Document& doc, int id, const Json& patch) {
         for (auto it = patch.begin(); it != patch.end(); ++it) helix[it.key()] = it.value();
     std::string type = typeOf(*object);
     if (type == "chain" || type == "belt") helix["form"] = "spur";
-    (*object)["helix"] = std::move(helix);
+    // The angle and the groove within their editors' limits (the same on every type).
+    Json limited = Json{{"helix", std::move(helix)}};
+    applyFieldLimits(limited, type);
+    (*object)["helix"] = std::move(limited["helix"]);
     if (!isToothed(type)) return;
     spreadHelix(doc, id);
 }

@@ -95,6 +95,9 @@ Document documentInIdOrder(const Document& doc) {
 std::string documentText(const Document& doc) { return writeJson(documentInIdOrder(doc), 1); }
 
 std::optional<ParsedDocument> parseDocumentText(std::string_view text, std::string* error) {
+    // Editors on some systems open a UTF-8 file with a byte-order mark.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     text = trim(text);
     ParsedDocument parsed;
     if (!text.empty() && text.front() == '{') {

@@ -23,7 +23,8 @@ struct ParsedDocument {
     bool fromPreviousVersion = false;
 };
 // A file's text: a current document (starts with "{") or a previous-version
-// payload. Nothing when it does not read; `error` then says why.
+// payload, either after an optional UTF-8 byte-order mark. Nothing when it
+// does not read; `error` then says why.
 std::optional<ParsedDocument> parseDocumentText(std::string_view text, std::string* error = nullptr);
 
 // "drive.cs3" -> "drive": a final .cs3, .cs, .json or .txt in any letter case.

@@ -7,8 +7,10 @@
 #include "geometry/belt.h"
 #include "geometry/chain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace cogsmith {
 namespace {
@@ -36,6 +38,21 @@ std::string wheelTeeth(const Json& o, int wheel, int fallback) {
 }
 
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A part a drawing can show: every point of its outline finite, and the
+// outline spanning more than a point.
+bool drawable(const ExportPart& part) {
+    std::optional<Point> first;
+    bool spans = false;
+    for (const Loop& loop : part.world)
+        for (const CubicSegment& segment : loop)
+            for (const Point& p : segment) {
+                if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+                if (!first) first = p;
+                spans = spans || p.x != first->x || p.y != first->y;
+            }
+    return spans;
+}
 
 } // namespace
 
@@ -87,8 +104,10 @@ ExportFileResult exportFile(const Document& doc, const TrainGeometry& geometry, 
     }
     const PartSelection which = used == "all" ? PartSelection::all() : PartSelection::selection(selected);
     const DriveAngles rest;
-    const std::vector<ExportPart> parts =
+    std::vector<ExportPart> parts =
         collectExportParts(doc, geometry, kinematics, which, mesh ? rest : current, CollectFlags{});
+    // A drawing leaves out what it could only write as stray points.
+    if (!mesh) std::erase_if(parts, [](const ExportPart& part) { return !drawable(part); });
     if (parts.empty()) {
         result.message = kNothingToExportMessage;
         return result;
@@ -103,6 +122,10 @@ ExportFileResult exportFile(const Document& doc, const TrainGeometry& geometry, 
         result.mime = "application/dxf";
     } else {
         const std::vector<LaidOutMesh> meshes = layoutMeshes(parts, meshExportTolerance(options));
+        if (meshes.empty()) { // no solid has a triangle
+            result.message = kNothingToExportMessage;
+            return result;
+        }
         if (format == "stl") {
             result.data = writeStl(meshes, options);
             result.mime = "model/stl";

@@ -1,7 +1,8 @@
 #include "exchange/export_parts.h"
 
 #include "document/json.h"
-#include "exchange/labels.h"
+#include "curves/label_layout.h"
+#include "train/part_labels.h"
 #include "geometry/belt.h"
 #include "train/planetary.h"
 
@@ -72,9 +73,7 @@ class Collector {
 public:
     Collector(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kin,
               const DriveAngles& angles, CollectFlags flags)
-        : doc_(doc), geometry_(geometry), kin_(kin), angles_(angles), flags_(flags),
-          unitSystem_(stringOr(doc.contains("settings") ? doc["settings"] : Json::object(), "unitSystem",
-                               "metric")) {}
+        : doc_(doc), design_(readDesign(doc)), geometry_(geometry), kin_(kin), angles_(angles), flags_(flags) {}
 
     void object(int id) {
         const Json* o = findObject(doc_, id);
@@ -84,12 +83,12 @@ public:
         const PartGeometry& geo = g->second;
         const ObjectPlacement& place = s->second;
         const std::string key = solidKey(*o);
-        if (geo.kind == "gear" && geo.gear) gear(*o, geo, place, key);
-        else if (geo.kind == "internal" && geo.ring) internal(*o, geo, place, key);
-        else if (geo.kind == "rack" && geo.rack) rack(*o, geo, place, key);
-        else if (geo.kind == "planetary" && geo.set) planetary(*o, geo, place, key);
-        else if (geo.kind == "chain") chain(*o, geo, place, key);
-        else if (geo.kind == "belt") belt(*o, geo, place, key);
+        if (geo.kind == ObjectType::Gear && geo.gear) gear(*o, geo, place, key);
+        else if (geo.kind == ObjectType::Internal && geo.ring) internal(*o, geo, place, key);
+        else if (geo.kind == ObjectType::Rack && geo.rack) rack(*o, geo, place, key);
+        else if (geo.kind == ObjectType::Planetary && geo.set) planetary(*o, geo, place, key);
+        else if (geo.kind == ObjectType::Chain) chain(*o, geo, place, key);
+        else if (geo.kind == ObjectType::Belt) belt(*o, geo, place, key);
     }
 
     std::vector<ExportPart> take() { return std::move(parts_); }
@@ -123,7 +122,8 @@ private:
         for (double r : guides)
             if (r > 0 && std::isfinite(r)) part.guides.push_back({f.x, f.y, r});
         if (!label) return;
-        const std::string text = labelText(o, label->member, unitSystem_);
+        const DesignObject* record = design_.find(integerOr(o, "id", 0));
+        const std::string text = record ? labelText(*record, label->member, design_.settings.unitSystem) : "";
         if (text.empty()) return;
         std::optional<double> screwIn, screwOut;
         if (label->holes && label->holes->screwBand) {
@@ -358,11 +358,11 @@ private:
     }
 
     const Document& doc_;
+    const Design design_; // read once per export, for the part labels
     const TrainGeometry& geometry_;
     const TrainKinematics& kin_;
     const DriveAngles& angles_;
     CollectFlags flags_;
-    std::string unitSystem_;
     std::vector<ExportPart> parts_;
 };
 

@@ -6,12 +6,12 @@
 
 #include "curves/bezier.h"
 #include "document/document.h"
-#include "exchange/stroke_font.h"
+#include "curves/stroke_font.h"
 #include "train/motion.h"
 #include "train/placement.h"
 #include "train/train_geometry.h"
 #include "train/wrap_path.h"
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <array>
 #include <optional>

@@ -87,6 +87,15 @@ std::string objectName(const std::string& name) {
     return out;
 }
 
+// Every point of the part's own outline and holes is finite.
+bool finiteOutline(const ExportPart& part) {
+    for (const Loop& loop : part.localLoops)
+        for (const CubicSegment& segment : loop)
+            for (const Point& p : segment)
+                if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    return true;
+}
+
 } // namespace
 
 double meshExportTolerance(const ExportOptions& options) {
@@ -102,6 +111,7 @@ std::vector<LaidOutMesh> layoutMeshes(const std::vector<ExportPart>& parts, doub
     std::vector<LaidOutMesh> out;
     double cursor = 0;
     for (const ExportPart& part : parts) {
+        if (!finiteOutline(part)) continue; // its solid would be whatever loops are left
         MeshData mesh = buildPartMesh(part, tol);
         const int count = static_cast<int>(mesh.positions.size());
         // A triangle pointing past the vertices could not be written.
@@ -109,6 +119,11 @@ std::vector<LaidOutMesh> layoutMeshes(const std::vector<ExportPart>& parts, doub
             return std::any_of(t.begin(), t.end(), [count](int i) { return i < 0 || i >= count; });
         });
         if (mesh.triangles.empty()) continue; // nothing to print, and no room taken
+        // A solid with a point at no finite place is no solid a printer could make.
+        const auto finite = [](const std::array<double, 3>& p) {
+            return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+        };
+        if (!std::all_of(mesh.positions.begin(), mesh.positions.end(), finite)) continue;
 
         double xMin = mesh.positions.front()[0], xMax = xMin, zMin = mesh.positions.front()[2];
         for (const auto& p : mesh.positions) {

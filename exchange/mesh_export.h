@@ -4,7 +4,7 @@
 
 #include "exchange/drawing_export.h"
 #include "exchange/export_parts.h"
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <array>
 #include <cstdint>
@@ -28,7 +28,8 @@ MeshData buildPartMesh(const ExportPart& part, double tol);
 
 // Each part's mesh moved so that its left edge sits at the cursor and its
 // bottom on z = 0, the cursor then moving on by its width and 5 mm. An empty
-// mesh takes no room.
+// mesh, or a part whose outline or mesh has a point that is not finite, is
+// left out and takes no room.
 std::vector<LaidOutMesh> layoutMeshes(const std::vector<ExportPart>& parts, double tol);
 
 // Binary STL: 84 + 50·n bytes.

@@ -452,6 +452,19 @@ std::string makeShareLink(const Document& doc) {
     return "c3:" + base64UrlEncode(deflateRaw(linkDocumentText(doc)));
 }
 
+ShareLinkResult shareLinkFor(const Document& doc) {
+    const std::string text = linkDocumentText(doc);
+    ShareLinkResult result;
+    if (text.size() > kMaxLinkTextBytes) {
+        result.message = "The design is too large for a share link: its text takes " + std::to_string(text.size()) +
+                         " bytes, a link holds at most " + std::to_string(kMaxLinkTextBytes) + " (" +
+                         std::to_string(kMaxLinkTextBytes >> 20) + " MiB).";
+        return result;
+    }
+    result.payload = "c3:" + base64UrlEncode(deflateRaw(text));
+    return result;
+}
+
 std::string shareLinkAddress(std::string_view payload) {
     return std::string(kSiteAddress) + "#" + std::string(payload);
 }

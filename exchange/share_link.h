@@ -27,8 +27,20 @@ inline constexpr std::string_view kLegacyAlphabet =
 // crossed-axis pairs and view.
 std::string linkDocumentText(const Document& doc);
 
-// "c3:" followed by the packed link document text.
+// "c3:" followed by the packed link document text. Unchecked: a design whose
+// link text passes kMaxLinkTextBytes gets a link no reader opens; writers
+// that hand links to people use shareLinkFor.
 std::string makeShareLink(const Document& doc);
+
+// The link of a document, or why it has none: a link whose text would pass
+// kMaxLinkTextBytes is refused, since readShareLink would refuse it.
+struct ShareLinkResult {
+    std::string payload; // "c3:..." when ok
+    std::string message; // set: the reason, and there is no link
+    bool ok() const { return message.empty(); }
+};
+ShareLinkResult shareLinkFor(const Document& doc);
+
 // The whole address: site, "#", payload.
 std::string shareLinkAddress(std::string_view payload);
 

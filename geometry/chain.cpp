@@ -129,14 +129,10 @@ double chainHubLimit(const ChainSize& chain, int N) {
     return std::max(0.0, chain.p / std::tan(kPi / n) - 1 - std::max(chain.hOuter, chain.hInner)) / 2;
 }
 
-double chamferAngle(const Json& object) {
+double chamferAngle(std::optional<double> chamfer) {
     const double automatic = 10 * kPi / 180;
-    if (!object.is_object()) return automatic;
-    auto it = object.find("chamfer");
-    if (it == object.end() || !it->is_number()) return automatic;
-    const double v = it->get<double>();
-    if (!std::isfinite(v)) return automatic;
-    return std::clamp(v, 0.0, kPi / 4);
+    if (!chamfer || !std::isfinite(*chamfer)) return automatic;
+    return std::clamp(*chamfer, 0.0, kPi / 4);
 }
 
 Loop linkPlateOutline(double p, double depth, double waist) {

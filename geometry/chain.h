@@ -4,8 +4,7 @@
 #pragma once
 
 #include "curves/bezier.h"
-#include "document/json.h"
-
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,9 +69,9 @@ double chainPlateWidth(const ChainSize& chain);
 // teeth (never below 0).
 double chainHubLimit(const ChainSize& chain, int N);
 
-// The chamfer angle a chain set is built with: its `chamfer` clamped to
-// [0, 45°]; null, absent or not a number means 10°.
-double chamferAngle(const Json& object);
+// The chamfer angle a chain set is built with: its `chamfer` (rad) clamped to
+// [0, 45°]; none or not finite means 10°.
+double chamferAngle(std::optional<double> chamfer);
 
 // One link plate with pins at (0, 0) and (p, 0): four tangent arcs, counter-clockwise.
 Loop linkPlateOutline(double p, double depth, double waist);

@@ -37,12 +37,6 @@ int roundCount(double count) {
     return static_cast<int>(std::clamp(std::floor(count + 0.5), 0.0, double(kMaxCount)));
 }
 
-std::optional<double> optionalNumber(const Json& record, std::string_view key) {
-    auto it = record.find(std::string(key));
-    if (it == record.end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
-}
-
 // A number with exactly two decimals ("16.70"), through the shared writer.
 std::string twoDecimals(double value) {
     std::string text = fixedNumber(value, 2);
@@ -152,56 +146,33 @@ Json withHoleType(const Json& hole, std::string_view type) {
     return out;
 }
 
-HoleSpec holeSpecFromJson(const Json& hole) {
-    HoleSpec spec;
-    if (!hole.is_object()) return spec;
-    spec.type = stringOr(hole, "type", "none");
-    const auto& types = holeTypes();
-    if (std::find(types.begin(), types.end(), spec.type) == types.end()) spec.type = "none";
-    spec.d = numberOr(hole, "d", 0);
-    spec.flat = optionalNumber(hole, "flat");
-    spec.af = optionalNumber(hole, "af");
-    auto key = hole.find("key");
-    if (key != hole.end() && key->is_object()) {
-        // Fields an edited file leaves out come from the table row of the bore.
-        const KeySize row = keywayFor(std::max(0.1, spec.d));
-        spec.key = KeySize{numberOr(*key, "b", row.b), numberOr(*key, "h", row.h), numberOr(*key, "t1", row.t1),
-                           numberOr(*key, "t2", row.t2)};
-    }
-    spec.size = stringOr(hole, "size", "M3");
-    spec.count = numberOr(hole, "count", 1);
-    spec.bcd = numberOr(hole, "bcd", 0);
-    spec.bore = numberOr(hole, "bore", 0);
-    spec.clearance = numberOr(hole, "clearance", 0.2);
-    spec.angle = numberOr(hole, "angle", 0);
-    return spec;
-}
-
-ScrewCircle screwCircleFromJson(const Json& screws) {
-    ScrewCircle circle;
-    if (!screws.is_object()) return circle;
-    circle.count = numberOr(screws, "count", 0);
-    circle.r = numberOr(screws, "r", 0);
-    circle.d = numberOr(screws, "d", 3);
-    circle.angle = numberOr(screws, "angle", 0);
-    return circle;
+// The key a keyed bore of diameter d gets: the table row, with the sizes the
+// hole record gives explicitly.
+static KeySize keyFor(const HoleSpec& hole, double d) {
+    KeySize key = keywayFor(d);
+    if (!hole.key) return key;
+    key.b = hole.key->b.value_or(key.b);
+    key.h = hole.key->h.value_or(key.h);
+    key.t1 = hole.key->t1.value_or(key.t1);
+    key.t2 = hole.key->t2.value_or(key.t2);
+    return key;
 }
 
 HoleShape holeShape(const HoleSpec& hole) {
     HoleShape shape;
     const double d = std::max(0.1, hole.d);
     const double R = d / 2;
-    const std::string& type = hole.type;
-    if (type == "round") {
+    const HoleType type = hole.type;
+    if (type == HoleType::Round) {
         shape.loops.push_back(fullCircle(R));
         shape.extent = R;
-    } else if (type == "dflat") {
+    } else if (type == HoleType::DFlat) {
         // `flat` is measured across the D, from the far side of the circle.
         const double flat = hole.flat.value_or(0.85 * d);
         const double c = std::clamp(flat - R, -0.95 * R, 0.999 * R);
         shape.loops.push_back(rotated(dFlatLoop(R, c), hole.angle));
         shape.extent = R;
-    } else if (type == "doubleD") {
+    } else if (type == HoleType::DoubleD) {
         // Flats closer than a twentieth of the radius to the centre would leave
         // no arc between them (or arcs running backwards): the narrowest
         // double-D keeps a sliver of arc on each side.
@@ -209,8 +180,8 @@ HoleShape holeShape(const HoleSpec& hole) {
         const double c = std::clamp(flat / 2, 0.05 * R, 0.999 * R);
         shape.loops.push_back(rotated(doubleDLoop(R, c), hole.angle));
         shape.extent = R;
-    } else if (type == "keyway") {
-        const KeySize key = hole.key.value_or(keywayFor(d));
+    } else if (type == HoleType::Keyway) {
+        const KeySize key = keyFor(hole, d);
         shape.key = key;
         const double w = std::min(key.b / 2, 0.95 * R);
         if (w > 0 && key.t2 > 0) {
@@ -220,13 +191,13 @@ HoleShape holeShape(const HoleSpec& hole) {
             shape.loops.push_back(fullCircle(R));
             shape.extent = R;
         }
-    } else if (type == "hex" || type == "square") {
+    } else if (type == HoleType::Hex || type == HoleType::Square) {
         const double af = hole.af && *hole.af > 0 ? *hole.af : d;
-        const int n = type == "hex" ? 6 : 4;
+        const int n = type == HoleType::Hex ? 6 : 4;
         const double circumradius = af / (n == 6 ? std::sqrt(3.0) : std::sqrt(2.0));
         shape.loops.push_back(polygonLoop(n, circumradius, hole.angle + kPi / n));
         shape.extent = circumradius;
-    } else if (type == "nutTrap") {
+    } else if (type == HoleType::NutTrap) {
         const double across = nutSize(hole.size).s + 2 * hole.clearance;
         const double h = std::max(0.05, across / std::sqrt(3.0));
         const int n = std::max(1, roundCount(hole.count));
@@ -270,7 +241,7 @@ HoleSet placeHoles(const std::optional<HoleSpec>& hole, const std::optional<Scre
     double extent = 0;
     if (hole) {
         HoleShape shape = holeShape(*hole);
-        if (hole->type == "keyway") set.key = shape.key;
+        if (hole->type == HoleType::Keyway) set.key = shape.key;
         if (!shape.loops.empty()) {
             if (beyondLimit(shape.extent)) {
                 set.dropped.push_back("hole");
@@ -344,29 +315,20 @@ ScrewCircle applyScrewSuggestion(const ScrewCircle& current, const ScrewSuggesti
     return out;
 }
 
-HubSpec hubSpecFromJson(const Json& hub) {
-    HubSpec spec;
-    if (!hub.is_object()) return spec;
-    spec.side = stringOr(hub, "side", "none");
-    spec.d = numberOr(hub, "d", 0);
-    spec.w = numberOr(hub, "w", 0);
-    return spec;
-}
-
 HubLimits hubLimits(const ChainSize& chain, int N, const HoleSet& holes) {
     return {holes.centre + std::max(0.8, 0.4 * chain.p / kPi), chainHubLimit(chain, N)};
 }
 
 HubResult chainHub(const HubSpec& spec, const ChainSize& chain, int N, const HoleSet& holes) {
     HubResult result;
-    if (spec.side.empty() || spec.side == "none") return result;
+    if (spec.side == HubSide::None) return result;
     const double body = chainBodyWidth(chain);
     const double width = std::max(body, spec.w);
     if (!(width > body + 1e-9)) return result; // no wider than the teeth: no hub, nothing to say
     const HubLimits limits = hubLimits(chain, N, holes);
     const double radius = std::min(limits.rMax, spec.d / 2);
     if (radius > limits.rMin) {
-        result.hub = Hub{radius, width, spec.side == "both" ? "both" : "one"};
+        result.hub = Hub{radius, width, spec.side};
         result.trimmed = spec.d / 2 > limits.rMax + 1e-9;
     } else {
         result.leftOut = true;

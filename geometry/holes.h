@@ -8,7 +8,7 @@
 #pragma once
 
 #include "curves/bezier.h"
-#include "document/json.h"
+#include "document/design.h"
 #include "geometry/chain.h"
 
 #include <optional>
@@ -18,10 +18,6 @@
 
 namespace cogsmith {
 
-// A DIN 6885 key: width, height, shaft keyway depth, hub keyway depth (mm).
-struct KeySize {
-    double b = 0, h = 0, t1 = 0, t2 = 0;
-};
 struct KeywayRow {
     double dMin = 0, dMax = 0;
     KeySize key;
@@ -48,32 +44,6 @@ std::string holeTypeLabel(std::string_view type);
 // The hole record after the editor changes its type: the other keys stay, and
 // `d` becomes 5 when it was missing or 0.
 Json withHoleType(const Json& hole, std::string_view type);
-
-// A centre hole as read from a wheel's `hole` record. Absent keys take their defaults.
-struct HoleSpec {
-    std::string type = "none";
-    double d = 0;                 // bore diameter
-    std::optional<double> flat;   // D-flat: across the D; double-D: across flats
-    std::optional<double> af;     // hex, square: across flats
-    std::optional<KeySize> key;   // an explicit key; none means the DIN 6885 row for d
-    std::string size = "M3";      // nut size
-    double count = 1;             // nut traps
-    double bcd = 0;               // bolt circle of the nut traps; 0: one nut at the centre
-    double bore = 0;              // centre bore with nut traps on a bolt circle
-    double clearance = 0.2;       // around each nut, on every side
-    double angle = 0;             // rotation, rad
-};
-// A record that is null, absent or not an object means no hole ("none").
-HoleSpec holeSpecFromJson(const Json& hole);
-
-struct ScrewCircle {
-    double count = 0; // 0: no screw holes
-    double r = 0;     // bolt circle radius
-    double d = 3;     // hole diameter
-    double angle = 0; // position of the first hole, rad
-};
-// A record that is null, absent or not an object means no screw holes.
-ScrewCircle screwCircleFromJson(const Json& screws);
 
 // A centre hole's loops and the largest radius it reaches.
 struct HoleShape {
@@ -145,14 +115,6 @@ ScrewSuggestion suggestScrewCircle(double outer, std::optional<double> inner, do
 // (capped at the suggestion) when set and its radius when the holes fit in the band.
 ScrewCircle applyScrewSuggestion(const ScrewCircle& current, const ScrewSuggestion& suggestion);
 
-// A chain wheel's hub, read from its `hub` record.
-struct HubSpec {
-    std::string side = "none"; // "none", "one", "both"
-    double d = 0;              // asked diameter
-    double w = 0;              // whole width of the wheel at the hub
-};
-HubSpec hubSpecFromJson(const Json& hub);
-
 struct HubLimits {
     double rMin = 0; // the hub must reach beyond the centre hole and a wall
     double rMax = 0; // the chain plates pass over it
@@ -161,7 +123,7 @@ HubLimits hubLimits(const ChainSize& chain, int N, const HoleSet& holes);
 
 struct Hub {
     double r = 0, w = 0;
-    std::string side; // "one" or "both"
+    HubSide side = HubSide::One; // one or both
 };
 struct HubResult {
     std::optional<Hub> hub;

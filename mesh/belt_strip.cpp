@@ -2,7 +2,7 @@
 // onto its run round the two wheels. The strip is cut finely enough along x
 // that it stays smooth on the smallest wheel once bent; its two ends are left
 // open because, bent onto the run, they meet.
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include "geometry/triangulate.h"
 

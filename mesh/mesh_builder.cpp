@@ -1,4 +1,4 @@
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "curves/bezier.h"
+#include "document/design.h"
 #include "geometry/chain.h"
 #include "train/wrap_path.h"
 
@@ -64,7 +65,7 @@ struct SolidSpec {
 
 struct HubSolid {
     double r = 0, width = 0;
-    std::string side; // "one" or "both"
+    HubSide side = HubSide::One; // one or both
 };
 
 // Chain wheels.

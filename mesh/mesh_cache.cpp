@@ -1,4 +1,4 @@
-#include "views/mesh_cache.h"
+#include "mesh/mesh_cache.h"
 
 namespace cogsmith {
 

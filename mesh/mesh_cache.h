@@ -2,7 +2,7 @@
 // same solids frame after frame and edit after edit.
 #pragma once
 
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <functional>
 #include <map>

@@ -5,7 +5,7 @@
 // shared by the walls, caps and groove faces that meet there, so the surface
 // closes without T-junctions. Teeth turn (or, on a rack, slide) by the twist of
 // their level; holes and rims never move.
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include "geometry/triangulate.h"
 

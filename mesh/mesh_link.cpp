@@ -2,7 +2,7 @@
 // plates with pins (outer links). Each plate, roller and pin is its own closed
 // prism; they overlap where a pin passes through a plate, which is fine for
 // drawing and keeps every piece a simple extrusion.
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include "geometry/triangulate.h"
 

@@ -1,7 +1,7 @@
 // Chain sprockets: a flat toothed body whose tooth edges are turned down by a
 // cone (the chamfer) on both faces, an optional hub standing out of one or both
 // faces, and holes bored through the body or, inside the hub, through the hub.
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include "geometry/triangulate.h"
 
@@ -156,7 +156,7 @@ MeshData buildSprocket(const Loop& outline, const std::vector<Loop>& holes, doub
     std::vector<Point> hubPts;
     Ring hubLow, hubBodyLow, hubBodyHigh, hubHigh; // hub circle rings, bottom to top
     if (hasHub) {
-        if (hub->side == "both") {
+        if (hub->side == HubSide::Both) {
             hubBottom = -hub->width / 2;
             hubTop = hub->width / 2;
         } else {

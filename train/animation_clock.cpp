@@ -1,4 +1,4 @@
-#include "views/animation_clock.h"
+#include "train/animation_clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,42 +10,32 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-const Json* driveAt(const Document& doc, size_t i) {
-    if (!doc.is_object() || !doc.contains("drives") || !doc["drives"].is_array()) return nullptr;
-    const Json& drives = doc["drives"];
-    return i < drives.size() && drives[i].is_object() ? &drives[i] : nullptr;
+const Drive* driveAt(const Design& design, size_t i) {
+    return i < design.drives.size() ? &design.drives[i] : nullptr;
 }
 
-bool backForthOn(const Json& drive) {
-    if (!drive.contains("backForth") || !drive["backForth"].is_object()) return false;
-    const Json& b = drive["backForth"];
-    return b.contains("on") && b["on"].is_boolean() && b["on"].get<bool>();
-}
+bool backForthOn(const Drive& drive) { return drive.backForth && drive.backForth->on; }
 
-double rpmOf(const Json* drive) {
-    double v = drive ? numberOr(*drive, "rpm", 0) : 0;
+double rpmOf(const Drive* drive) {
+    double v = drive ? drive->rpm : 0;
     return std::isfinite(v) ? v : 0;
 }
 
 double signOf(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 void place(MotionState& state) {
-    if (!state.doc || !state.geometry) return;
-    state.kinematics = placeTrain(*state.doc, *state.geometry, state.dirs, state.hand,
+    if (!state.design || !state.geometry) return;
+    state.kinematics = placeTrain(*state.design, *state.geometry, state.dirs, state.hand,
                                   state.slack ? &*state.slack : nullptr);
 }
 
 } // namespace
 
-void syncDriveAngles(const Document& doc, DriveAngles& angles) {
-    size_t n = doc.is_object() && doc.contains("drives") && doc["drives"].is_array() ? doc["drives"].size() : 0;
-    angles.resize(n, 0.0);
-}
+void syncDriveAngles(const Design& design, DriveAngles& angles) { angles.resize(design.drives.size(), 0.0); }
 
-double backForthFactor(const Json& drive, double& runTime, double tau) {
-    const Json b = drive.contains("backForth") && drive["backForth"].is_object() ? drive["backForth"] : Json::object();
-    double interval = numberOr(b, "interval", 2);
-    double ease = numberOr(b, "ease", 0.3);
+double backForthFactor(const BackForth& backForth, double& runTime, double tau) {
+    double interval = backForth.interval;
+    double ease = backForth.ease;
     if (!std::isfinite(interval)) interval = 2;
     if (!std::isfinite(ease)) ease = 0.3;
     runTime += tau;
@@ -71,9 +61,9 @@ void frameStep(AnimationClock& clock, MotionState& state, double nowMs) {
     if (std::abs(clock.speed - clock.target) < 0.001) clock.speed = clock.target;
     clock.stopped = clock.speed == 0 && clock.target == 0;
 
-    if (!state.doc || !state.geometry) return;
-    const Document& doc = *state.doc;
-    syncDriveAngles(doc, state.angles);
+    if (!state.design || !state.geometry) return;
+    const Design& design = *state.design;
+    syncDriveAngles(design, state.angles);
     const size_t drives = state.angles.size();
     clock.runTimes.resize(drives, 0.0);
     clock.backForthOn.resize(drives, false);
@@ -84,11 +74,11 @@ void frameStep(AnimationClock& clock, MotionState& state, double nowMs) {
     std::vector<double> factors(drives, 1.0);
     const double tau = dt * clock.speed;
     for (size_t i = 0; i < drives; ++i) {
-        const Json* drive = driveAt(doc, i);
+        const Drive* drive = driveAt(design, i);
         const double rpm = rpmOf(drive);
         const bool on = drive && backForthOn(*drive);
         if (on) {
-            factors[i] = backForthFactor(*drive, clock.runTimes[i], tau);
+            factors[i] = backForthFactor(*drive->backForth, clock.runTimes[i], tau);
             const double want = signOf(factors[i] * rpm);
             const double current = state.dirs[i] ? *state.dirs[i] : rpm != 0 ? signOf(rpm) : 1;
             if (want != 0 && want != current) {
@@ -101,7 +91,7 @@ void frameStep(AnimationClock& clock, MotionState& state, double nowMs) {
         }
         clock.backForthOn[i] = on;
     }
-    advanceDrives(doc, state.angles, dt, clock.speed,
+    advanceDrives(design, state.angles, dt, clock.speed,
                   [&](int i, double) { return factors[static_cast<size_t>(i)]; });
 
     if (dirsChanged) place(state);
@@ -138,7 +128,7 @@ void resetAnimation(AnimationClock& clock, MotionState& state) {
     state.hand.reset();
     // The slack is kept as a record but re-solved from an empty memory, so every
     // mesh starts fully taken up on its load flank again.
-    if (state.doc && state.geometry) {
+    if (state.design && state.geometry) {
         place(state);
         updateLostMotion(state, std::nullopt);
     }

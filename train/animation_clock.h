@@ -23,10 +23,10 @@ struct AnimationClock {
 
 // Brings the drive angles to the document's drive count: new drives at 0,
 // surplus entries cut from the end.
-void syncDriveAngles(const Document& doc, DriveAngles& angles);
+void syncDriveAngles(const Design& design, DriveAngles& angles);
 
-// The back-and-forth factor of a drive record for one time step τ, advancing its run time.
-double backForthFactor(const Json& drive, double& runTime, double tau);
+// The back-and-forth factor of a drive's setting for one time step τ, advancing its run time.
+double backForthFactor(const BackForth& backForth, double& runTime, double tau);
 
 // One frame at `nowMs`: dt (clamped to 0.1 s), speed easing, the stopped
 // state, then drives, direction overrides and the lost-motion update.

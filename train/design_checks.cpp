@@ -68,21 +68,14 @@ Warnings planetaryChecks(const PlanetaryCheck& set) {
     return out;
 }
 
-Warnings meshMismatchChecks(const Json& parent, const Json& child) {
+Warnings meshMismatchChecks(const DesignObject& parent, const DesignObject& child) {
     Warnings out;
-    auto same = [&](const char* key) {
-        bool inP = parent.contains(key), inC = child.contains(key);
-        if (inP != inC) return false;
-        return !inP || parent[key] == child[key];
-    };
-    if (!same("module") || !same("pressureAngle")) out.push_back(kModuleMismatchWarning);
-    const bool helixP = parent.contains("helix") && parent["helix"].is_object();
-    const bool helixC = child.contains("helix") && child["helix"].is_object();
-    if (helixP && helixC) {
-        std::string formP = stringOr(parent["helix"], "form", "spur"), formC = stringOr(child["helix"], "form", "spur");
-        double angleP = numberOr(parent["helix"], "angle", 0), angleC = numberOr(child["helix"], "angle", 0);
-        if (formP != formC || std::abs(angleP - angleC) > 1e-9) out.push_back(kHelixMismatchWarning);
-    }
+    const ToothSystem* p = parent.toothSystem();
+    const ToothSystem* c = child.toothSystem();
+    const bool sameTeeth = (!p && !c) || (p && c && p->module == c->module && p->pressureAngle == c->pressureAngle);
+    if (!sameTeeth) out.push_back(kModuleMismatchWarning);
+    if (parent.helix.form != child.helix.form || std::abs(parent.helix.angle - child.helix.angle) > 1e-9)
+        out.push_back(kHelixMismatchWarning);
     return out;
 }
 

@@ -3,7 +3,7 @@
 // ascending id) and then per mesh connection (on the child, ascending id).
 #pragma once
 
-#include "document/document.h"
+#include "document/design.h"
 #include "geometry/external_gear.h"
 #include "geometry/holes.h"
 
@@ -50,8 +50,9 @@ struct PlanetaryCheck {
 };
 Warnings planetaryChecks(const PlanetaryCheck& set);
 
-// The mismatch checks of a mesh connection (parent and child as stored).
-Warnings meshMismatchChecks(const Json& parent, const Json& child);
+// The mismatch checks of a mesh connection: tooth systems (none on chain and
+// belt sets) and helix form and angle.
+Warnings meshMismatchChecks(const DesignObject& parent, const DesignObject& child);
 // A gear with an internal gear, either way round.
 Warnings ringPairChecks(double a, double pinionTip, double ringRoot, int pinionN, int ringN);
 // "Contact ratio 0.93 < 1 with #2"; nothing at 1 or more.

@@ -15,69 +15,49 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 
 double finiteOr0(double v) { return std::isfinite(v) ? v : 0; }
 
-struct Child {
-    int id = 0;
-    const Json* object = nullptr;
-};
-
-std::vector<Child> childrenOf(const Document& doc, int parentId) {
-    std::vector<Child> out;
-    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_object()) return out;
-    const Json& objects = doc["objects"];
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        const Json& o = it.value();
-        if (!o.is_object() || !o.contains("parentId") || !o["parentId"].is_number()) continue;
-        const int id = integerOr(o, "id", 0);
-        if (o["parentId"].get<int>() == parentId && id != parentId) out.push_back({id, &o});
-    }
-    std::sort(out.begin(), out.end(), [](const Child& a, const Child& b) { return a.id < b.id; });
+// The children of an object in ascending id (never the object itself).
+std::vector<const DesignObject*> childrenOf(const Design& design, int parentId) {
+    std::vector<const DesignObject*> out;
+    for (int id : design.childrenOf(parentId))
+        if (id != parentId)
+            if (const DesignObject* o = design.find(id)) out.push_back(o);
     return out;
 }
 
-// {form, β}: β is 0 unless the form is helical of some kind.
-struct HelixUse {
-    std::string form = "spur";
-    double beta = 0;
-};
-HelixUse helixOf(const Json* o) {
-    HelixUse h;
-    if (!o || !o->contains("helix") || !(*o)["helix"].is_object()) return h;
-    const Json& helix = (*o)["helix"];
-    h.form = stringOr(helix, "form", "spur");
-    if (h.form != "spur") h.beta = finiteOr0(numberOr(helix, "angle", 0));
-    return h;
-}
+// β of a helical form of any kind; 0 for spur.
+double helixAngle(const Helix& helix) { return helix.spur() ? 0 : finiteOr0(helix.angle); }
 
-bool helixBearing(const std::string& type) { return type == "gear" || type == "internal" || type == "rack"; }
+bool helixBearing(ObjectType type) {
+    return type == ObjectType::Gear || type == ObjectType::Internal || type == ObjectType::Rack;
+}
 
 } // namespace
 
-std::map<int, double> loadShares(const Document& doc, int parentId) {
+std::map<int, double> loadShares(const Design& design, int parentId) {
     std::map<int, double> shares;
-    const std::vector<Child> children = childrenOf(doc, parentId);
+    const std::vector<const DesignObject*> children = childrenOf(design, parentId);
     double set = 0;
     int autos = 0;
-    for (const Child& c : children) {
-        const Json& v = c.object->contains("loadShare") ? (*c.object)["loadShare"] : Json();
-        if (v.is_number() && std::isfinite(v.get<double>())) {
-            shares[c.id] = std::max(0.0, v.get<double>());
-            set += shares[c.id];
+    for (const DesignObject* c : children) {
+        if (c->loadShare) {
+            shares[c->id] = std::max(0.0, *c->loadShare);
+            set += shares[c->id];
         } else {
             ++autos;
         }
     }
     const double each = autos > 0 ? std::max(0.0, 1 - set) / autos : 0;
     double total = 0;
-    for (const Child& c : children) {
-        if (!shares.count(c.id)) shares[c.id] = each;
-        total += shares[c.id];
+    for (const DesignObject* c : children) {
+        if (!shares.count(c->id)) shares[c->id] = each;
+        total += shares[c->id];
     }
     if (total > 1 + 1e-9 || (autos == 0 && total > 0))
         for (auto& [id, s] : shares) s /= total;
     return shares;
 }
 
-LoadFlow computeLoads(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kin) {
+LoadFlow computeLoads(const Design& design, const TrainGeometry& geometry, const TrainKinematics& kin) {
     LoadFlow flow;
     const size_t driveCount = kin.rpms.size();
     flow.drives.resize(driveCount);
@@ -85,20 +65,14 @@ LoadFlow computeLoads(const Document& doc, const TrainGeometry& geometry, const 
     const int rootId = kin.order.front();
 
     // 1. Input torque of drive 1.
-    const Json* drive1 = doc.contains("drives") && doc["drives"].is_array() && !doc["drives"].empty()
-                             ? &doc["drives"][0]
-                             : nullptr;
-    std::string mode = "torque";
-    double value = 0;
-    if (drive1 && drive1->is_object() && drive1->contains("load") && (*drive1)["load"].is_object()) {
-        mode = stringOr((*drive1)["load"], "mode", "torque");
-        value = finiteOr0(numberOr((*drive1)["load"], "value", 0));
-    }
+    const Drive* drive1 = design.drives.empty() ? nullptr : &design.drives[0];
+    const LoadMode mode = drive1 ? drive1->loadMode : LoadMode::Torque;
+    const double value = drive1 ? finiteOr0(drive1->loadValue) : 0;
     const double omega1 = std::abs(kin.rpms[0] * kTwoPi / 60);
     const auto root = kin.states.find(rootId);
     const bool rootTurns = root != kin.states.end() && root->second.rot.has_value();
     double input = 0;
-    if (mode == "power") input = omega1 > 1e-12 && rootTurns ? value / omega1 : 0;
+    if (mode == LoadMode::Power) input = omega1 > 1e-12 && rootTurns ? value / omega1 : 0;
     else input = value;
     flow.drives[0].torque = input;
     flow.drives[0].power = input * omega1;
@@ -121,18 +95,18 @@ LoadFlow computeLoads(const Document& doc, const TrainGeometry& geometry, const 
         Visit v = std::move(stack.back());
         stack.pop_back();
         if (flow.byId.count(v.id)) continue;
-        const Json* object = findObject(doc, v.id);
+        const DesignObject* object = design.find(v.id);
         auto st = kin.states.find(v.id);
         if (!object || st == kin.states.end()) continue;
         const ObjectPlacement& s = st->second;
-        const std::string type = stringOr(*object, "type", "");
+        const ObjectType type = object->type;
         const PartGeometry* g = geomOf(v.id);
         ObjectLoad& load = flow.byId[v.id];
         load.Tin = v.T;
         load.Fin = v.F;
         load.Tout = v.T;
         load.parentLink = v.parentLink;
-        if ((type == "chain" || type == "belt") && g && g->path.RA > 0) {
+        if ((type == ObjectType::Chain || type == ObjectType::Belt) && g && g->path.RA > 0) {
             const double RA = g->path.RA, RB = g->path.RB;
             load.tension = std::abs(v.T) / RA * 1000;
             load.TB = v.T * RB / RA;
@@ -140,44 +114,40 @@ LoadFlow computeLoads(const Document& doc, const TrainGeometry& geometry, const 
             load.Tout = *load.TB;
         }
         // 3. Power through the object's own rotation (a rack has none).
-        if (type != "rack" && s.rot) load.power = v.T * formRate(*s.rot, omegas);
-        if (type == "planetary" && g && g->set && g->set->sun && g->set->ring && s.sun && s.carrier && s.ring) {
+        if (type != ObjectType::Rack && s.rot) load.power = v.T * formRate(*s.rot, omegas);
+        const PlanetaryFields* planetary = object->as<PlanetaryFields>();
+        if (planetary && g && g->set && g->set->sun && g->set->ring && s.sun && s.carrier && s.ring) {
             // Member torques stand in fixed ratios 1 : Nr/Ns : −(1 + Nr/Ns).
             const PlanetarySet& set = *g->set;
             const double q = static_cast<double>(set.ring->N) / set.sun->N;
-            static const Json noRoles = Json::object();
-            const Json& roles = object->contains("roles") && (*object)["roles"].is_object() ? (*object)["roles"] : noRoles;
-            std::string inputMember = "sun";
-            for (const char* member : {"sun", "carrier", "ring"})
-                if (stringOr(roles, member, "") == "input") {
+            Member inputMember = Member::Sun;
+            for (Member member : {Member::Sun, Member::Carrier, Member::Ring})
+                if (planetary->role(member) == Role::Input) {
                     inputMember = member;
                     break;
                 }
-            auto factor = [&](const std::string& m) { return m == "sun" ? 1.0 : m == "ring" ? q : -(1 + q); };
-            auto formOf = [&](const std::string& m) -> const AngleForm& {
-                return m == "sun" ? *s.sun : m == "ring" ? *s.ring : *s.carrier;
+            auto factor = [&](Member m) { return m == Member::Sun ? 1.0 : m == Member::Ring ? q : -(1 + q); };
+            auto formOf = [&](Member m) -> const AngleForm& {
+                return m == Member::Sun ? *s.sun : m == Member::Ring ? *s.ring : *s.carrier;
             };
             const double f = factor(inputMember);
             ObjectLoad::Members m{v.T / f, q * v.T / f, -(1 + q) * v.T / f};
-            auto torqueOf = [&](const std::string& name) {
-                return name == "sun" ? m.sun : name == "ring" ? m.ring : m.carrier;
+            auto torqueOf = [&](Member member) {
+                return member == Member::Sun ? m.sun : member == Member::Ring ? m.ring : m.carrier;
             };
             load.members = m;
-            load.outputMember = s.outputMember.empty() ? "ring" : s.outputMember;
+            load.outputMember = s.outputMember == Member::None ? Member::Ring : s.outputMember;
             const double rw = set.sun->rb / std::cos(set.alphaW) / 1000;
             load.planetForce = rw > 0 && set.n > 0 ? std::abs(m.sun) / (rw * set.n) : 0;
             load.power = v.T * formRate(formOf(inputMember), omegas);
             load.Tout = -torqueOf(load.outputMember);
             // A second drive on a member carries the torque the fixed ratios ask of it.
-            const Json& drives = doc.contains("drives") && doc["drives"].is_array() ? doc["drives"] : noRoles;
-            for (size_t i = 1; drives.is_array() && i < drives.size() && i < flow.drives.size(); ++i) {
-                const Json& d = drives[i];
-                if (!d.is_object() || !d.contains("target") || !d["target"].is_object()) continue;
-                const std::string member = stringOr(d["target"], "member", "");
-                if (integerOr(d["target"], "objectId", -1) != v.id || stringOr(roles, member.c_str(), "") != "input2")
+            for (size_t i = 1; i < design.drives.size() && i < flow.drives.size(); ++i) {
+                const Drive& d = design.drives[i];
+                if (d.objectId != v.id || d.member == Member::None || planetary->role(d.member) != Role::Input2)
                     continue;
-                const double torque = torqueOf(member);
-                const double power = torque * formRate(formOf(member), omegas);
+                const double torque = torqueOf(d.member);
+                const double power = torque * formRate(formOf(d.member), omegas);
                 flow.drives[i].torque = torque;
                 flow.drives[i].power = power;
                 flow.drives[i].required = DriveLoad::Required{torque, power};
@@ -185,18 +155,18 @@ LoadFlow computeLoads(const Document& doc, const TrainGeometry& geometry, const 
         }
 
         // 4. Each child with its share.
-        const std::map<int, double> shares = loadShares(doc, v.id);
+        const std::map<int, double> shares = loadShares(design, v.id);
         std::vector<Visit> next;
-        for (const Child& c : childrenOf(doc, v.id)) {
-            if (!kin.states.count(c.id)) continue;
+        for (const DesignObject* c : childrenOf(design, v.id)) {
+            if (!kin.states.count(c->id)) continue;
             LoadLink link;
-            link.childId = c.id;
-            link.share = shares.count(c.id) ? shares.at(c.id) : 0;
-            link.kind = stringOr(*c.object, "connection", "");
+            link.childId = c->id;
+            link.share = shares.count(c->id) ? shares.at(c->id) : 0;
+            link.kind = std::string(connectionName(c->connection));
             double Tc = link.share * load.Tout, Fc = 0;
-            auto pairIt = geometry.pairs.find(c.id);
-            const PartGeometry* cg = geomOf(c.id);
-            if (link.kind == "mesh" && pairIt != geometry.pairs.end() && g && cg) {
+            auto pairIt = geometry.pairs.find(c->id);
+            const PartGeometry* cg = geomOf(c->id);
+            if (c->connection == Connection::Mesh && pairIt != geometry.pairs.end() && g && cg) {
                 const MeshPair& pair = pairIt->second;
                 const double tanA = std::tan(pair.alphaW);
                 double Ft = 0;
@@ -213,31 +183,28 @@ LoadFlow computeLoads(const Document& doc, const TrainGeometry& geometry, const 
                     Ft = rw1 > 0 ? link.share * load.Tout / rw1 : 0;
                     Tc = Ft * rw2;
                 }
-                const std::string ptype = stringOr(*object, "type", "");
-                const HelixUse ph = helixOf(object), ch = helixOf(c.object);
-                const HelixUse& use = helixBearing(ptype) ? ph : ch;
+                const Helix& use = helixBearing(type) ? object->helix : c->helix;
                 link.forces = true;
                 link.Ft = Ft;
                 link.Fr = Ft * tanA;
-                const double axial = Ft * std::tan(use.beta);
-                link.Fa = use.form == "helical" ? axial : 0;
-                link.balanced = use.form == "double" || use.form == "herringbone";
+                const double axial = Ft * std::tan(helixAngle(use));
+                link.Fa = use.form == HelixForm::Helical ? axial : 0;
+                link.balanced = use.form == HelixForm::Double || use.form == HelixForm::Herringbone;
                 link.Fn = std::sqrt(Ft * Ft + link.Fr * link.Fr + axial * axial);
             }
             link.T = Tc;
             load.links.push_back(link);
-            next.push_back({c.id, Tc, Fc, link});
+            next.push_back({c->id, Tc, Fc, link});
         }
         for (auto it = next.rbegin(); it != next.rend(); ++it) stack.push_back(std::move(*it));
     }
     return flow;
 }
 
-std::string driveNote(const Document& doc, const LoadFlow& loads, int driveIndex) {
+std::string driveNote(const Design& design, const LoadFlow& loads, int driveIndex) {
     if (driveIndex < 0 || static_cast<size_t>(driveIndex) >= loads.drives.size()) return "";
     UnitContext ctx;
-    if (doc.contains("settings") && doc["settings"].is_object())
-        ctx.unitSystem = stringOr(doc["settings"], "unitSystem", "metric");
+    ctx.unitSystem = design.settings.unitSystem == UnitSystem::Imperial ? "imperial" : "metric";
     auto both = [&](double torque, double power) {
         return formatQuantity(std::abs(torque), Quantity::Torque, ctx, 3) + " · " +
                formatQuantity(std::abs(power), Quantity::Power, ctx, 2);

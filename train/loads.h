@@ -3,7 +3,7 @@
 // tension in every chain or belt. No friction or efficiency: power in is power out.
 #pragma once
 
-#include "document/document.h"
+#include "document/design.h"
 #include "train/placement.h"
 #include "train/train_geometry.h"
 
@@ -15,7 +15,7 @@
 namespace cogsmith {
 
 // Child id → share of the parent's output torque (0…1).
-std::map<int, double> loadShares(const Document& doc, int parentId);
+std::map<int, double> loadShares(const Design& design, int parentId);
 
 struct LoadLink {
     int childId = 0;
@@ -42,7 +42,7 @@ struct ObjectLoad {
         double sun = 0, ring = 0, carrier = 0;
     };
     std::optional<Members> members;
-    std::string outputMember;
+    Member outputMember = Member::None; // set with `members`
     std::optional<double> planetForce;
 };
 
@@ -59,10 +59,10 @@ struct LoadFlow {
     std::vector<DriveLoad> drives;
 };
 
-LoadFlow computeLoads(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kin);
+LoadFlow computeLoads(const Design& design, const TrainGeometry& geometry, const TrainKinematics& kin);
 
 // The text under a drive's fields: "Input: …" for drive 1, "Coupled to Drive 1: …"
 // for a drive with a required load, else "".
-std::string driveNote(const Document& doc, const LoadFlow& loads, int driveIndex);
+std::string driveNote(const Design& design, const LoadFlow& loads, int driveIndex);
 
 } // namespace cogsmith

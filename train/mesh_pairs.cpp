@@ -27,18 +27,21 @@ std::vector<ContactPoint> mirrored(std::vector<ContactPoint> points) {
 
 WorkingMesh workingMesh(int N1, int N2, double m, double alpha, double x1, double x2, bool internal) {
     WorkingMesh w;
+    // Tooth sums in floating point: no count may overflow them.
+    const double teethSum = static_cast<double>(N1) + N2;
+    const double teethDiff = static_cast<double>(N2) - N1;
     if (!internal) {
         double sum = x1 + x2;
-        w.alphaW = sum == 0 ? alpha : involuteInverse(involute(alpha) + 2 * std::tan(alpha) * sum / (N1 + N2));
-        double a0 = m * (N1 + N2) / 2.0;
+        w.alphaW = sum == 0 ? alpha : involuteInverse(involute(alpha) + 2 * std::tan(alpha) * sum / teethSum);
+        double a0 = m * teethSum / 2.0;
         w.a = a0 * std::cos(alpha) / std::cos(w.alphaW);
         w.k = std::max(0.0, sum - (w.a - a0) / m);
         return w;
     }
     double diff = x2 - x1;
     w.alphaW = std::abs(diff) < 1e-12 ? alpha
-                                      : involuteInverse(involute(alpha) + 2 * std::tan(alpha) * diff / (N2 - N1));
-    w.a = m * (N2 - N1) / 2.0 * std::cos(alpha) / std::cos(w.alphaW);
+                                      : involuteInverse(involute(alpha) + 2 * std::tan(alpha) * diff / teethDiff);
+    w.a = m * teethDiff / 2.0 * std::cos(alpha) / std::cos(w.alphaW);
     return w;
 }
 
@@ -51,7 +54,7 @@ std::vector<ContactPoint> contactPoints(const GearOutline& gear, double t, doubl
     const Point D{std::sin(alphaW), std::cos(alphaW)};
     const double base = t + gear.psi + involute(gear.alpha) + alphaW;
     for (int j = 0; j < gear.N; ++j) {
-        double h = gear.rb * reduceAngle(base + j * 2 * kPi / gear.N);
+        double h = gear.rb * reduceAngle(base + 2 * kPi * j / gear.N);
         if (h >= sLo - 1e-9 && h <= sHi + 1e-9) {
             Point p = T1 + h * D;
             out.push_back({p.x, p.y, h});

@@ -44,30 +44,35 @@ double signOf(double v) { return v < 0 ? -1 : 1; }
 
 struct TreeNode {
     std::optional<int> parent;
-    std::string type;
+    bool planetary = false;
     std::vector<int> children;
 };
 
+double backlashOf(const DesignObject& o) {
+    if (auto* f = o.as<GearFields>()) return f->backlash;
+    if (auto* f = o.as<InternalFields>()) return f->backlash;
+    if (auto* f = o.as<PlanetaryFields>()) return f->backlash;
+    return 0;
+}
+
 } // namespace
 
-void advanceDrives(const Document& doc, DriveAngles& angles, double dt, double speed, const RateFunction& rate) {
-    if (!doc.is_object() || !doc.contains("drives") || !doc["drives"].is_array()) return;
-    const Json& drives = doc["drives"];
-    const size_t n = std::min(angles.size(), drives.size());
+void advanceDrives(const Design& design, DriveAngles& angles, double dt, double speed, const RateFunction& rate) {
+    const size_t n = std::min(angles.size(), design.drives.size());
     for (size_t i = 0; i < n; ++i) {
-        const double rpm = drives[i].is_object() ? finiteOr0(numberOr(drives[i], "rpm", 0)) : 0;
+        const double rpm = finiteOr0(design.drives[i].rpm);
         const double f = rate ? rate(static_cast<int>(i), dt * speed) : 1.0;
         angles[i] += rpm * kTwoPi / 60 * dt * speed * f;
     }
 }
 
 double objectRpm(const ObjectPlacement& placement, const std::vector<double>& rpms) {
-    if (placement.type == "rack" || !placement.rot) return 0;
+    if (placement.type == ObjectType::Rack || !placement.rot) return 0;
     return formRate(*placement.rot, rpms);
 }
 
 double rackSpeed(const ObjectPlacement& placement, const std::vector<double>& rpms) {
-    if (placement.type != "rack" || !placement.travel) return 0;
+    if (placement.type != ObjectType::Rack || !placement.travel) return 0;
     return kTwoPi * formRate(*placement.travel, rpms);
 }
 
@@ -89,7 +94,7 @@ std::optional<double> driveRpmForObjectSpeed(const TrainKinematics& kin, int obj
     auto it = kin.states.find(objectId);
     if (it == kin.states.end() || driveIndex < 0 || !std::isfinite(wanted)) return std::nullopt;
     const ObjectPlacement& s = it->second;
-    if (s.type == "rack" || !s.rot) return std::nullopt; // a travel, not a speed
+    if (s.type == ObjectType::Rack || !s.rot) return std::nullopt; // a travel, not a speed
     const auto idx = static_cast<size_t>(driveIndex);
     if (idx >= s.rot->k.size()) return std::nullopt;
     const double k = s.rot->k[idx];
@@ -97,39 +102,30 @@ std::optional<double> driveRpmForObjectSpeed(const TrainKinematics& kin, int obj
     return wanted / k;
 }
 
-bool lostMotionActive(const Document& doc) {
-    if (!doc.is_object()) return false;
-    if (doc.contains("settings") && doc["settings"].is_object()) {
-        const Json& s = doc["settings"];
-        if (s.contains("lostMotion") && s["lostMotion"].is_boolean() && !s["lostMotion"].get<bool>()) return false;
-    }
-    if (!doc.contains("objects") || !doc["objects"].is_object()) return false;
-    for (auto it = doc["objects"].begin(); it != doc["objects"].end(); ++it)
-        if (it.value().is_object() && numberOr(it.value(), "backlash", 0) > 0) return true;
+bool lostMotionActive(const Design& design) {
+    if (!design.settings.lostMotion) return false;
+    for (const DesignObject& o : design.objects())
+        if (backlashOf(o) > 0) return true;
     return false;
 }
 
-Slack solveLostMotion(const Document& doc, const TrainKinematics& kin, PlayMemory& play, const DriveAngles& angles,
-                      const std::optional<Hand>& hand, std::optional<double> handCoordinate) {
+Slack solveLostMotion(const Design& design, const TrainKinematics& kin, PlayMemory& play, const DriveAngles& angles,
+                      const std::optional<HandGrip>& hand, std::optional<double> handCoordinate) {
     Slack slack;
     PlayMemory next;
-    if (kin.order.empty() || !doc.is_object() || !doc.contains("objects")) {
+    if (kin.order.empty()) {
         play = next;
         return slack;
     }
     // The placed tree: parents and children in ascending id.
     std::unordered_map<int, TreeNode> tree;
     tree.reserve(kin.order.size());
-    for (int id : kin.order) tree[id];
-    const Json& objects = doc["objects"];
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        const Json& o = it.value();
-        if (!o.is_object()) continue;
-        const int id = integerOr(o, "id", 0);
-        auto t = tree.find(id);
-        if (t == tree.end()) continue;
-        t->second.type = stringOr(o, "type", "");
-        if (o.contains("parentId") && o["parentId"].is_number()) t->second.parent = o["parentId"].get<int>();
+    for (int id : kin.order) {
+        TreeNode& node = tree[id];
+        if (const DesignObject* o = design.find(id)) {
+            node.planetary = o->type == ObjectType::Planetary;
+            node.parent = o->parentId;
+        }
     }
     const int rootId = kin.order.front();
     tree[rootId].parent.reset();
@@ -184,7 +180,7 @@ Slack solveLostMotion(const Document& doc, const TrainKinematics& kin, PlayMemor
         bool ok = true;
         int q = hand->id;
         std::optional<double> Sq = coefficient(q);
-        if (!Sq || tree[q].type == "planetary") ok = false;
+        if (!Sq || tree[q].planetary) ok = false;
         double u = *handCoordinate;
         if (ok) hc[q] = u;
         std::unordered_set<int> seen{q};
@@ -194,7 +190,7 @@ Slack solveLostMotion(const Document& doc, const TrainKinematics& kin, PlayMemor
                 ok = false;
                 break;
             }
-            const bool set = tree[*parent].type == "planetary";
+            const bool set = tree[*parent].planetary;
             const double lag = lagOf(q);
             const double w = lag / std::abs(*Sq);
             std::optional<double> prev;
@@ -246,8 +242,8 @@ Slack solveLostMotion(const Document& doc, const TrainKinematics& kin, PlayMemor
     while (!stack.empty()) {
         const int id = stack.back();
         stack.pop_back();
-        if (tree[id].type == "planetary" && !setCoords.count(id) && !solveSet(id, coords.at(id))) continue;
-        const double c = tree[id].type == "planetary" ? setCoords.at(id) : coords.at(id);
+        if (tree[id].planetary && !setCoords.count(id) && !solveSet(id, coords.at(id))) continue;
+        const double c = tree[id].planetary ? setCoords.at(id) : coords.at(id);
         const auto& children = tree[id].children;
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             const int child = *it;
@@ -289,17 +285,17 @@ Slack solveLostMotion(const Document& doc, const TrainKinematics& kin, PlayMemor
 
 LostMotionUpdate updateLostMotion(MotionState& state, std::optional<double> handCoordinate) {
     LostMotionUpdate out;
-    if (!state.doc || !state.geometry) return out;
-    const Document& doc = *state.doc;
-    if (lostMotionActive(doc)) {
-        Slack slack = solveLostMotion(doc, state.kinematics, state.play, state.angles, state.hand, handCoordinate);
+    if (!state.design || !state.geometry) return out;
+    const Design& design = *state.design;
+    if (lostMotionActive(design)) {
+        Slack slack = solveLostMotion(design, state.kinematics, state.play, state.angles, state.hand, handCoordinate);
         if (slack.theta) {
             if (state.angles.empty()) state.angles.push_back(0);
             state.angles[0] = *slack.theta;
             out.theta = slack.theta;
         }
         out.handCarried = slack.handled;
-        state.kinematics = placeTrain(doc, *state.geometry, state.dirs, state.hand, &slack);
+        state.kinematics = placeTrain(design, *state.geometry, state.dirs, state.hand, &slack);
         state.slack = std::move(slack);
         return out;
     }
@@ -307,7 +303,7 @@ LostMotionUpdate updateLostMotion(MotionState& state, std::optional<double> hand
     if (state.slack) {
         state.play.clear();
         state.slack.reset();
-        state.kinematics = placeTrain(doc, *state.geometry, state.dirs, state.hand, nullptr);
+        state.kinematics = placeTrain(design, *state.geometry, state.dirs, state.hand, nullptr);
     }
     return out;
 }

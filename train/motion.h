@@ -4,7 +4,7 @@
 // long run cannot drift.
 #pragma once
 
-#include "document/document.h"
+#include "document/design.h"
 #include "train/placement.h"
 #include "train/train_geometry.h"
 
@@ -23,7 +23,7 @@ using DriveAngles = std::vector<double>;
 using RateFunction = std::function<double(int, double)>;
 
 // θ[i] += rpm·2π/60·Δt·speed·rate. Entries beyond the drive list are left alone.
-void advanceDrives(const Document& doc, DriveAngles& angles, double dt, double speed,
+void advanceDrives(const Design& design, DriveAngles& angles, double dt, double speed,
                    const RateFunction& rate = nullptr);
 
 // Signed rpm of an object (rate of its rotation form under the drive rpms); 0 for a rack.
@@ -59,25 +59,25 @@ struct Slack : PlacementSlack {
     bool handled = false;        // a hand solve reached the root
 };
 
-// The setting `lostMotion` is not false and at least one object has backlash > 0.
-bool lostMotionActive(const Document& doc);
+// The setting `lostMotion` is on and at least one object has backlash > 0.
+bool lostMotionActive(const Design& design);
 
 // Solves the dead bands from the drive angles (and the hand coordinate when a
 // hand is set); `play` is replaced by the new coordinates.
-Slack solveLostMotion(const Document& doc, const TrainKinematics& kin, PlayMemory& play,
-                      const DriveAngles& angles, const std::optional<Hand>& hand,
+Slack solveLostMotion(const Design& design, const TrainKinematics& kin, PlayMemory& play,
+                      const DriveAngles& angles, const std::optional<HandGrip>& hand,
                       std::optional<double> handCoordinate);
 
 // What the frame loop and the editor hold between frames.
 struct MotionState {
-    const Document* doc = nullptr;
+    const Design* design = nullptr;
     const TrainGeometry* geometry = nullptr;
     TrainKinematics kinematics;
     PlayMemory play;
     std::optional<Slack> slack;
     DriveAngles angles;
     std::vector<std::optional<double>> dirs;
-    std::optional<Hand> hand;
+    std::optional<HandGrip> hand;
 };
 
 struct LostMotionUpdate {

@@ -2,7 +2,7 @@
 // Where a label fits on its part is curves/label_layout.h.
 #pragma once
 
-#include "document/json.h"
+#include "document/design.h"
 
 #include <string>
 #include <string_view>
@@ -12,7 +12,7 @@ namespace cogsmith {
 // The label text of an object's part. `member`: "" for a gear or an internal
 // gear; "ring", "sun" or "planet" for a planetary set; "A" or "B" for the
 // wheels of a chain set. "" when the part carries no label (a rack, a belt
-// wheel, the chain wheel with fewer teeth). `unitSystem` "metric" or "imperial".
-std::string labelText(const Json& object, std::string_view member, std::string_view unitSystem);
+// wheel, the chain wheel with fewer teeth).
+std::string labelText(const DesignObject& object, std::string_view member, UnitSystem unitSystem);
 
 } // namespace cogsmith

@@ -30,23 +30,14 @@ AngleForm zeroForm(int drives) {
     return f;
 }
 
-struct Node {
-    int id = 0;
-    const Json* object = nullptr;
-    std::string type;
-    std::optional<int> parent;
-    std::string connection;
-};
+// The most teeth a rack window in "fade" or "cut" shows: ten racks of the
+// longest finite length.
+constexpr int kMaxWindowTeeth = 10000;
 
 // Tooth indices of absurd windows stay representable.
 int toIndex(double v) {
     if (!std::isfinite(v)) return 0;
     return static_cast<int>(std::clamp(v, -1e9, 1e9));
-}
-
-double number(const Json& o, const char* key) {
-    double v = numberOr(o, key, 0);
-    return std::isfinite(v) ? v : 0;
 }
 
 // a·f + b·g + c
@@ -60,35 +51,36 @@ AngleForm combined(double a, const AngleForm& f, double b, const AngleForm& g, d
 
 // The members of a planetary set from their roles, its planets, and the set's
 // backlash taken up as one dead band on the ring.
-void completePlanetary(ObjectPlacement& s, const Json& o, const AngleForm& input, const PartGeometry& g,
-                       const Json& drives, const TrainKinematics& kin, const std::optional<Hand>& hand,
-                       const PlacementSlack* slack) {
+void completePlanetary(ObjectPlacement& s, const DesignObject& o, const AngleForm& input, const PartGeometry& g,
+                       const std::vector<Drive>& drives, const TrainKinematics& kin,
+                       const std::optional<HandGrip>& hand, const PlacementSlack* slack) {
     const PlanetarySet& set = *g.set;
     const double Ns = set.sun->N, Np = set.planet->N, Nr = set.ring->N;
     const MemberForms base = solveMembers(o, input, drives, 0, kin.drives);
     s.outputMember = base.outputMember;
-    static const Json noRoles = Json::object();
-    const Json& roles = o.contains("roles") && o["roles"].is_object() ? o["roles"] : noRoles;
-    auto role = [&](const std::string& member) { return stringOr(roles, member.c_str(), ""); };
+    static const PlanetaryFields noFields;
+    const PlanetaryFields* fields = o.as<PlanetaryFields>();
+    const PlanetaryFields& f = fields ? *fields : noFields;
 
     // The member that pushes: the hand's, the output when driven backwards
     // from a child, else the input.
-    std::string driving;
-    if (hand && hand->id == s.id && (hand->member == "sun" || hand->member == "ring") && role(hand->member) != "fixed") {
+    Member driving = Member::Sun;
+    if (hand && hand->id == s.id && (hand->member == Member::Sun || hand->member == Member::Ring) &&
+        f.role(hand->member) != Role::Fixed) {
         driving = hand->member;
     } else if (kin.back.count(s.id)) {
         driving = s.outputMember;
     } else {
-        driving = "sun";
-        for (const char* member : {"sun", "carrier", "ring"})
-            if (role(member) == "input") {
+        for (Member member : {Member::Sun, Member::Carrier, Member::Ring})
+            if (f.role(member) == Role::Input) {
                 driving = member;
                 break;
             }
     }
-    const std::string reference = driving == "carrier" ? (role("ring") == "fixed" ? "ring" : "sun") : driving;
+    const Member reference =
+        driving == Member::Carrier ? (f.role(Member::Ring) == Role::Fixed ? Member::Ring : Member::Sun) : driving;
     const double diff = formRate(base.sun, kin.dirs) - formRate(base.carrier, kin.dirs);
-    s.loadDir = (reference == "ring" ? -1.0 : 1.0) * (diff < 0 ? -1.0 : 1.0);
+    s.loadDir = (reference == Member::Ring ? -1.0 : 1.0) * (diff < 0 ? -1.0 : 1.0);
 
     s.setLag = (Np / Nr) * set.lagPlanet + set.lagRing;
     s.setRef = s.loadDir * s.setLag;
@@ -99,7 +91,9 @@ void completePlanetary(ObjectPlacement& s, const Json& o, const AngleForm& input
     }
     const double offset = s.setLag == 0 ? 0 : s.setTake;
     const MemberForms m = offset == 0 ? base : solveMembers(o, input, drives, offset, kin.drives);
-    s.setGain = s.outputMember == "ring" ? 1 : s.outputMember == "carrier" ? -Nr / (Nr + Ns) : Nr / Ns;
+    s.setGain = s.outputMember == Member::Ring      ? 1
+                : s.outputMember == Member::Carrier ? -Nr / (Nr + Ns)
+                                                    : Nr / Ns;
     if (s.setLag > 1e-9 && std::abs(s.setTake) < s.setLag * (1 - 1e-9)) s.flankSet = 0;
     else s.flankSet = s.setTake * s.loadDir >= 0 ? 1 : -1;
     const double q = s.setLag == 0 ? 0 : s.setTake * set.lagPlanet / s.setLag;
@@ -115,7 +109,7 @@ void completePlanetary(ObjectPlacement& s, const Json& o, const AngleForm& input
         p.rot = combined(1 + Ns / Np, p.phi, -Ns / Np, m.sun, kPi + kPi / Np + q);
         s.planets.push_back(std::move(p));
     }
-    s.rot = s.outputMember == "sun" ? m.sun : s.outputMember == "carrier" ? m.carrier : m.ring;
+    s.rot = s.outputMember == Member::Sun ? m.sun : s.outputMember == Member::Carrier ? m.carrier : m.ring;
 }
 
 } // namespace
@@ -134,33 +128,31 @@ double formRate(const AngleForm& form, const std::vector<double>& rates) {
     return v;
 }
 
-std::optional<RackWindow> rackWindow(const Document& doc, const TrainGeometry& geometry, int rackId) {
-    const Json* rack = findObject(doc, rackId);
+std::optional<RackWindow> rackWindow(const Design& design, const TrainGeometry& geometry, int rackId) {
+    const DesignObject* rack = design.find(rackId);
     auto rg = geometry.objects.find(rackId);
-    if (!rack || rg == geometry.objects.end() || rg->second.kind != "rack") return std::nullopt;
+    if (!rack || rg == geometry.objects.end() || rg->second.kind != ObjectType::Rack) return std::nullopt;
+    const RackFields* fields = rack->as<RackFields>();
+    if (!fields) return std::nullopt;
     const double pitch = rg->second.pitch;
     RackWindow w;
     double R = 0;
-    if (rack->contains("parentId") && (*rack)["parentId"].is_number()) {
-        auto pg = geometry.objects.find((*rack)["parentId"].get<int>());
+    if (rack->parentId) {
+        auto pg = geometry.objects.find(*rack->parentId);
         if (pg != geometry.objects.end()) R = std::max(R, pg->second.ra);
     }
-    const Json& objects = doc["objects"];
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        const Json& o = it.value();
-        if (!o.is_object() || !o.contains("parentId") || !o["parentId"].is_number()) continue;
-        if (o["parentId"].get<int>() != rackId || stringOr(o, "connection", "") != "mesh") continue;
-        double c = number(o, "angle");
+    for (int childId : design.childrenOf(rackId)) {
+        const DesignObject* o = design.find(childId);
+        if (!o || o->connection != Connection::Mesh) continue;
+        double c = o->angle;
         w.lo = std::min(w.lo, c);
         w.hi = std::max(w.hi, c);
-        auto cg = geometry.objects.find(integerOr(o, "id", 0));
+        auto cg = geometry.objects.find(o->id);
         if (cg != geometry.objects.end()) R = std::max(R, cg->second.ra);
     }
     w.autoMargin = R + pitch;
-    const Json* endMargin = rack->contains("endMargin") ? &(*rack)["endMargin"] : nullptr;
-    w.margin = endMargin && endMargin->is_number() ? std::max(0.0, endMargin->get<double>()) : w.autoMargin;
-    std::string display = stringOr(*rack, "display", "fade");
-    w.mode = display == "length" || display == "cut" ? display : "fade";
+    w.margin = fields->endMargin ? std::max(0.0, *fields->endMargin) : w.autoMargin;
+    w.mode = fields->display == RackDisplay::Length ? "length" : fields->display == RackDisplay::Cut ? "cut" : "fade";
     if (w.mode == "length") {
         w.teeth = rg->second.teeth;
         w.k0 = toIndex(roundHalfUp((w.lo + w.hi) / 2 / pitch - w.teeth / 2.0, 0));
@@ -169,7 +161,9 @@ std::optional<RackWindow> rackWindow(const Document& doc, const TrainGeometry& g
     } else {
         w.x0 = w.lo - w.margin;
         w.x1 = w.hi + w.margin;
-        w.teeth = std::max(1, toIndex(std::floor((w.x1 - w.x0) / pitch + 1e-9)));
+        // However far apart its gears stand, a window shows at most kMaxWindowTeeth
+        // teeth (centred in it): each tooth is outline to build and draw.
+        w.teeth = std::clamp(toIndex(std::floor((w.x1 - w.x0) / pitch + 1e-9)), 1, kMaxWindowTeeth);
     }
     return w;
 }
@@ -196,15 +190,13 @@ double wrapRackTravel(const RackWindow& window, double pitch, double travel) {
     return centre + m - period / 2;
 }
 
-TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
-                           const std::vector<std::optional<double>>& directions, const std::optional<Hand>& hand,
-                           const PlacementSlack* slack) {
+TrainKinematics placeTrain(const Design& design, const TrainGeometry& geometry,
+                           const std::vector<std::optional<double>>& directions,
+                           const std::optional<HandGrip>& hand, const PlacementSlack* slack) {
     TrainKinematics out;
-    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_object()) return out;
 
     // Drives: rates and the directions used for signs.
-    if (doc.contains("drives") && doc["drives"].is_array())
-        for (const Json& d : doc["drives"]) out.rpms.push_back(d.is_object() ? number(d, "rpm") : 0);
+    for (const Drive& d : design.drives) out.rpms.push_back(d.rpm);
     if (out.rpms.empty()) out.rpms.push_back(0);
     out.drives = static_cast<int>(out.rpms.size());
     for (size_t i = 0; i < out.rpms.size(); ++i) {
@@ -212,35 +204,19 @@ TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
         out.dirs.push_back(given != 0 && std::isfinite(given) ? given : out.rpms[i]);
     }
 
-    // The tree, read once: children in ascending id.
-    std::unordered_map<int, Node> nodes;
-    std::map<int, std::vector<int>> children;
-    const Json& objects = doc["objects"];
-    for (auto it = objects.begin(); it != objects.end(); ++it) {
-        const Json& o = it.value();
-        if (!o.is_object()) continue;
-        Node n;
-        n.id = integerOr(o, "id", 0);
-        n.object = &o;
-        n.type = stringOr(o, "type", "");
-        if (o.contains("parentId") && o["parentId"].is_number()) n.parent = o["parentId"].get<int>();
-        n.connection = stringOr(o, "connection", "");
-        if (n.parent && *n.parent != n.id) children[*n.parent].push_back(n.id);
-        nodes[n.id] = n;
-    }
-    for (auto& entry : children) std::sort(entry.second.begin(), entry.second.end());
-    const int rootId = integerOr(doc, "rootId", 1);
-    if (!nodes.count(rootId)) return out;
+    const int rootId = design.rootId;
+    if (!design.find(rootId)) return out;
 
     // The hand path: from the hand object up to the root (not included). A
     // parent loop or a missing parent ends the walk.
-    if (hand && nodes.count(hand->id)) {
+    if (hand && design.find(hand->id)) {
         std::unordered_set<int> seen;
         int id = hand->id;
-        while (id != rootId && nodes.count(id) && seen.insert(id).second) {
+        const DesignObject* o = nullptr;
+        while (id != rootId && (o = design.find(id)) && seen.insert(id).second) {
             out.back.insert(id);
-            if (!nodes[id].parent) break;
-            id = *nodes[id].parent;
+            if (!o->parentId) break;
+            id = *o->parentId;
         }
         if (id != rootId) out.back.clear(); // the hand is not in the tree
     }
@@ -255,16 +231,16 @@ TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
         int id = stack.back();
         stack.pop_back();
         if (!visited.insert(id).second) continue;
-        const Node& n = nodes[id];
-        const Json& o = *n.object;
+        const DesignObject& n = *design.find(id);
         out.order.push_back(id);
         ObjectPlacement s;
         s.id = id;
         s.type = n.type;
+        const bool wheel = n.type == ObjectType::Gear || n.type == ObjectType::Internal;
         AngleForm input;
         const ObjectPlacement* P = nullptr;
-        if (id != rootId && n.parent) {
-            auto pit = out.states.find(*n.parent);
+        if (id != rootId && n.parentId) {
+            auto pit = out.states.find(*n.parentId);
             if (pit != out.states.end()) P = &pit->second;
         }
         auto geomOf = [&](int gid) -> const PartGeometry* {
@@ -272,20 +248,20 @@ TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
             return g == geometry.objects.end() ? nullptr : &g->second;
         };
         if (!P) {
-            s.x = number(o, "x");
-            s.y = number(o, "y");
+            s.x = n.x;
+            s.y = n.y;
             s.level = 0;
             input = unit;
-        } else if (n.connection == "axle") {
+        } else if (n.connection == Connection::Axle) {
             s.x = P->attach.x;
             s.y = P->attach.y;
             s.level = P->level + 1;
             input = P->attach.rot;
-            if (n.type == "gear" || n.type == "internal") input.c += number(o, "angle");
+            if (wheel) input.c += n.angle;
         } else {
             s.level = P->level;
             const Attach& A = P->attach;
-            const double k = number(o, "angle");
+            const double k = n.angle;
             auto pairIt = geometry.pairs.find(id);
             const MeshPair* pair = pairIt == geometry.pairs.end() ? nullptr : &pairIt->second;
             const PartGeometry* pg = geomOf(P->id);
@@ -313,8 +289,8 @@ TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
                 };
                 const Point centre{A.x + pair->a * std::cos(k), A.y + pair->a * std::sin(k)};
                 if (pair->kind == "external" || pair->kind == "ringChild" || pair->kind == "ringParent") {
-                    const double N1 = pg->kind == "gear" ? pg->gear->N : pg->ring->N;
-                    const double N2 = cg->kind == "gear" ? cg->gear->N : cg->ring->N;
+                    const double N1 = pg->kind == ObjectType::Gear ? pg->gear->N : pg->ring->N;
+                    const double N2 = cg->kind == ObjectType::Gear ? cg->gear->N : cg->ring->N;
                     const double q = N1 / N2;
                     s.x = centre.x;
                     s.y = centre.y;
@@ -354,10 +330,10 @@ TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
             }
         }
 
-        if (n.type == "gear" || n.type == "internal") {
+        if (wheel) {
             s.rot = input;
             s.attach = {s.x, s.y, input};
-        } else if (n.type == "rack") {
+        } else if (n.type == ObjectType::Rack) {
             if (!s.rack) {
                 RackFrame f;
                 f.O = {s.x, s.y};
@@ -366,12 +342,12 @@ TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
                 f.ey = {0, 1};
                 s.rack = f;
             }
-            s.rack->window = rackWindow(doc, geometry, id);
+            s.rack->window = rackWindow(design, geometry, id);
             s.travel = input;
             s.attach = {s.x, s.y, zeroForm(out.drives)};
-        } else if ((n.type == "chain" || n.type == "belt") && geomOf(id)) {
+        } else if ((n.type == ObjectType::Chain || n.type == ObjectType::Belt) && geomOf(id)) {
             const PartGeometry& g = *geomOf(id);
-            const double psi = number(o, "angle");
+            const double psi = n.angle;
             const double NA = g.NA, NB = g.NB, phiT = g.path.phiT;
             s.psi = psi;
             s.A = input;
@@ -381,9 +357,8 @@ TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
             s.by = s.y + g.d * std::sin(psi);
             s.rot = input;
             s.attach = {s.bx, s.by, *s.B};
-        } else if (n.type == "planetary" && geomOf(id) && geomOf(id)->set) {
-            completePlanetary(s, o, input, *geomOf(id), doc.contains("drives") ? doc["drives"] : Json(), out, hand,
-                              slack);
+        } else if (n.type == ObjectType::Planetary && geomOf(id) && geomOf(id)->set) {
+            completePlanetary(s, n, input, *geomOf(id), design.drives, out, hand, slack);
             s.attach = {s.x, s.y, *s.rot};
         } else {
             // An object without geometry: children sit on its centre and turn
@@ -398,10 +373,9 @@ TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
         }
         out.states.emplace(id, std::move(s));
 
-        auto ch = children.find(id);
-        if (ch != children.end())
-            for (auto it = ch->second.rbegin(); it != ch->second.rend(); ++it)
-                if (!visited.count(*it) && nodes.count(*it)) stack.push_back(*it);
+        const std::vector<int>& children = design.childrenOf(id);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            if (*it != id && !visited.count(*it)) stack.push_back(*it);
     }
     return out;
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "curves/bezier.h"
-#include "document/document.h"
+#include "document/design.h"
 #include "train/train_geometry.h"
 
 #include <map>
@@ -36,7 +36,7 @@ struct RackWindow {
     double autoMargin = 0; // `auto`
     int teeth = 0;
 };
-std::optional<RackWindow> rackWindow(const Document& doc, const TrainGeometry& geometry, int rackId);
+std::optional<RackWindow> rackWindow(const Design& design, const TrainGeometry& geometry, int rackId);
 struct ToothRange {
     int first = 0, last = 0;
 };
@@ -63,7 +63,7 @@ struct PlanetPlacement {
 
 struct ObjectPlacement {
     int id = 0;
-    std::string type;
+    ObjectType type = ObjectType::Gear;
     int level = 0;
     double x = 0, y = 0;
     AngleForm inForm;
@@ -85,7 +85,7 @@ struct ObjectPlacement {
     // output's turn per unit of ring offset, the contact state).
     std::optional<AngleForm> sun, carrier, ring;
     std::vector<PlanetPlacement> planets;
-    std::string outputMember;
+    Member outputMember = Member::None;
     double loadDir = 0;
     double setLag = 0, setTake = 0, setRef = 0, setGain = 0;
     int flankSet = 0;
@@ -101,9 +101,11 @@ struct TrainKinematics {
     int drives = 0;
 };
 
-struct Hand {
+// The part a hand turns: an object, and for a planetary set the member held
+// (none for anything else).
+struct HandGrip {
     int id = 0;
-    std::string member;
+    Member member = Member::None;
 };
 
 // The result of a lost-motion solve, as far as placement uses it.
@@ -113,10 +115,11 @@ struct PlacementSlack {
     std::map<int, double> sets;  // planetary id → take-up of the set (rad of the ring)
 };
 
-// Objects whose parents do not lead to the root are not placed.
-TrainKinematics placeTrain(const Document& doc, const TrainGeometry& geometry,
+// Objects whose parents do not lead to the root are not placed. Linear in the
+// number of objects: children come from the design's index.
+TrainKinematics placeTrain(const Design& design, const TrainGeometry& geometry,
                            const std::vector<std::optional<double>>& directions = {},
-                           const std::optional<Hand>& hand = std::nullopt,
+                           const std::optional<HandGrip>& hand = std::nullopt,
                            const PlacementSlack* slack = nullptr);
 
 } // namespace cogsmith

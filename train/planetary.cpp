@@ -30,11 +30,6 @@ AngleForm combine(double a, const AngleForm& f, double b, const AngleForm& g, do
     return out;
 }
 
-double teethOf(const Json& o, const char* key, double fallback) {
-    double v = numberOr(o, key, fallback);
-    return std::isfinite(v) ? v : fallback;
-}
-
 } // namespace
 
 int clampPlanetCount(double planets) {
@@ -102,47 +97,42 @@ PlanetSpacing planetAngles(int Ns, int Nr, int n) {
     return out;
 }
 
-MemberForms solveMembers(const Json& set, const AngleForm& input, const Json& drives, double ringOffset,
-                         int driveCount) {
-    const double Ns = clampSetTeeth(teethOf(set, "sunN", 12), 4, 300);
-    const double Np = clampSetTeeth(teethOf(set, "planetN", 9), 4, 300);
-    const double Nr = clampSetTeeth(teethOf(set, "ringN", 30), 12, 400);
+MemberForms solveMembers(const DesignObject& set, const AngleForm& input, const std::vector<Drive>& drives,
+                         double ringOffset, int driveCount) {
+    static const PlanetaryFields defaults;
+    const PlanetaryFields* fields = set.as<PlanetaryFields>();
+    const PlanetaryFields& f = fields ? *fields : defaults;
+    const double Ns = clampSetTeeth(f.sunN, 4, 300);
+    const double Np = clampSetTeeth(f.planetN, 4, 300);
+    const double Nr = clampSetTeeth(f.ringN, 12, 400);
     const double w = (Np + 1) * kPi / Nr + ringOffset;
-    const int id = integerOr(set, "id", 0);
-    static const Json noRoles = Json::object();
-    const Json& roles = set.contains("roles") && set["roles"].is_object() ? set["roles"] : noRoles;
 
-    auto known = [&](const char* member) {
-        const std::string role = stringOr(roles, member, "");
-        if (role == "input") return input;
-        AngleForm f = zeroForm(driveCount);
-        if (role == "input2" && drives.is_array())
-            for (size_t i = 1; i < drives.size() && i < f.k.size(); ++i) {
-                const Json& d = drives[i];
-                if (!d.is_object() || !d.contains("target") || !d["target"].is_object()) continue;
-                const Json& target = d["target"];
-                if (integerOr(target, "objectId", -1) == id && stringOr(target, "member", "") == member) {
-                    f.k[i] = 1;
+    auto known = [&](Member member) {
+        const Role role = f.role(member);
+        if (role == Role::Input) return input;
+        AngleForm form = zeroForm(driveCount);
+        if (role == Role::Input2)
+            for (size_t i = 1; i < drives.size() && i < form.k.size(); ++i)
+                if (drives[i].objectId == set.id && drives[i].member == member) {
+                    form.k[i] = 1;
                     break;
                 }
-            }
-        return f; // "fixed", and anything a hand-edited file may hold
+        return form; // fixed, and an output before the relation below
     };
 
     MemberForms out;
-    out.outputMember = "ring";
-    for (const char* member : {"sun", "carrier", "ring"})
-        if (stringOr(roles, member, "") == "output") {
+    for (Member member : {Member::Sun, Member::Carrier, Member::Ring})
+        if (f.role(member) == Role::Output) {
             out.outputMember = member;
             break;
         }
-    out.sun = known("sun");
-    out.carrier = known("carrier");
-    out.ring = known("ring");
+    out.sun = known(Member::Sun);
+    out.carrier = known(Member::Carrier);
+    out.ring = known(Member::Ring);
     // The Willis relation (θs − θc)/(θr − θc) = −Nr/Ns, with the ring's phase w.
-    if (out.outputMember == "ring") {
+    if (out.outputMember == Member::Ring) {
         out.ring = combine(1 + Ns / Nr, out.carrier, -Ns / Nr, out.sun, w);
-    } else if (out.outputMember == "carrier") {
+    } else if (out.outputMember == Member::Carrier) {
         out.carrier = combine(Nr / (Nr + Ns), out.ring, Ns / (Nr + Ns), out.sun, -Nr * w / (Nr + Ns));
     } else {
         out.sun = combine(1 + Nr / Ns, out.carrier, -Nr / Ns, out.ring, Nr / Ns * w);

@@ -4,7 +4,7 @@
 // and the tooth contacts of a placed set.
 #pragma once
 
-#include "document/document.h"
+#include "document/design.h"
 #include "train/mesh_pairs.h"
 #include "train/placement.h"
 
@@ -48,12 +48,13 @@ PlanetSpacing planetAngles(int Ns, int Nr, int n);
 
 struct MemberForms {
     AngleForm sun, carrier, ring;
-    std::string outputMember; // "sun", "carrier" or "ring"
+    Member outputMember = Member::Ring; // the first member whose role is output; the ring when none is
 };
 // `input` is the form the set receives; `ringOffset` the set's take-up on the
-// ring. An "input2" member turns with the drive that targets it.
-MemberForms solveMembers(const Json& set, const AngleForm& input, const Json& drives, double ringOffset,
-                         int driveCount);
+// ring. An input2 member turns with the drive that targets it. An object that
+// is not a planetary set counts as the default set.
+MemberForms solveMembers(const DesignObject& set, const AngleForm& input, const std::vector<Drive>& drives,
+                         double ringOffset, int driveCount);
 
 // The set's tooth contacts at the drive angles (0 while the set is inside its
 // dead band). `placement` must be the set's own.

@@ -1,10 +1,10 @@
 // The geometry build: every object's unplaced part geometry, every mesh
-// connection's pair and the design warnings, from a document. Single-part
+// connection's pair and the design warnings, from the design records. Single-part
 // builders are reached only through the GeometryCache, so an edit rebuilds only
 // what changed.
 #pragma once
 
-#include "document/document.h"
+#include "document/design.h"
 #include "geometry/belt.h"
 #include "geometry/chain.h"
 #include "geometry/external_gear.h"
@@ -56,7 +56,7 @@ struct PlanetarySet; // train/planetary.h
 // One object's geometry in its own frame (centre at the origin, tooth 0 on +x).
 // Only the fields of its `kind` are set.
 struct PartGeometry {
-    std::string kind; // "gear", "internal", "rack", "planetary", "chain", "belt"
+    ObjectType kind = ObjectType::Gear;
 
     // gear, internal
     std::shared_ptr<const GearOutline> gear;         // gear: `g`
@@ -105,9 +105,10 @@ struct TrainGeometry {
     std::map<int, Warnings> warnings;
 };
 
-TrainGeometry buildTrainGeometry(const Document& doc, GeometryCache& cache);
+// Linear in the number of objects: the tree is walked through the design's index.
+TrainGeometry buildTrainGeometry(const Design& design, GeometryCache& cache);
 
 // Each gear's tip reduction: the largest k of its external meshes.
-std::map<int, double> tipReductions(const Document& doc);
+std::map<int, double> tipReductions(const Design& design);
 
 } // namespace cogsmith

@@ -31,8 +31,8 @@ double wrapAngle(double a) {
 }
 
 void place(MotionState& motion) {
-    if (!motion.doc || !motion.geometry) return;
-    motion.kinematics = placeTrain(*motion.doc, *motion.geometry, motion.dirs, motion.hand,
+    if (!motion.design || !motion.geometry) return;
+    motion.kinematics = placeTrain(*motion.design, *motion.geometry, motion.dirs, motion.hand,
                                    motion.slack ? &*motion.slack : nullptr);
 }
 
@@ -208,9 +208,10 @@ std::optional<WorldRect> objectBounds(const Document& doc, const TrainGeometry& 
     if (g == geometry.objects.end() || s == kinematics.states.end() || !findObject(doc, id)) return std::nullopt;
     const PartGeometry& geo = g->second;
     const ObjectPlacement& place = s->second;
-    if (geo.kind == "gear" && geo.gear) return square(place.x, place.y, geo.gear->ra);
-    if (geo.kind == "internal" || geo.kind == "planetary") return square(place.x, place.y, geo.rOut);
-    if (geo.kind == "rack" && geo.rack && place.rack) {
+    if (geo.kind == ObjectType::Gear && geo.gear) return square(place.x, place.y, geo.gear->ra);
+    if (geo.kind == ObjectType::Internal || geo.kind == ObjectType::Planetary)
+        return square(place.x, place.y, geo.rOut);
+    if (geo.kind == ObjectType::Rack && geo.rack && place.rack) {
         const RackFrame& f = *place.rack;
         double x0 = -geo.length / 2, x1 = geo.length / 2;
         if (f.window) {
@@ -227,11 +228,11 @@ std::optional<WorldRect> objectBounds(const Document& doc, const TrainGeometry& 
             }
         return box;
     }
-    if (geo.kind == "chain" || geo.kind == "belt") {
+    if (geo.kind == ObjectType::Chain || geo.kind == ObjectType::Belt) {
         // Each wheel with its own radius: a larger secondary wheel is not cropped.
         auto radius = [&](int i) {
-            if (geo.kind == "chain" && geo.sprockets[i]) return geo.sprockets[i]->ra > 0 ? geo.sprockets[i]->ra : geo.sprockets[i]->R;
-            if (geo.kind == "belt" && geo.pulleys[i]) return geo.pulleys[i]->ra > 0 ? geo.pulleys[i]->ra : geo.pulleys[i]->R;
+            if (geo.kind == ObjectType::Chain && geo.sprockets[i]) return geo.sprockets[i]->ra > 0 ? geo.sprockets[i]->ra : geo.sprockets[i]->R;
+            if (geo.kind == ObjectType::Belt && geo.pulleys[i]) return geo.pulleys[i]->ra > 0 ? geo.pulleys[i]->ra : geo.pulleys[i]->R;
             return 0.0;
         };
         return unite(square(place.x, place.y, radius(0)), square(place.bx, place.by, radius(1) + 2));
@@ -268,15 +269,15 @@ std::optional<WorldRect> fitBounds(const Document& doc, const TrainGeometry& geo
 bool startTurn(HandState& hand, AnimationClock& clock, MotionState& motion, int id, const std::string& member,
                Point world, double nowMs) {
     if (!(clock.speed == 0 && clock.target == 0)) return false;
-    if (!motion.doc || !motion.geometry) return false;
+    if (!motion.design || !motion.geometry) return false;
     auto it = motion.kinematics.states.find(id);
     if (it == motion.kinematics.states.end() || !memberForm(it->second, member)) return false;
     hand.throwing.reset();
     clock.throwing = false;
 
     // The wheel in the hand drives the train from here on.
-    const std::optional<Hand> previous = motion.hand;
-    motion.hand = Hand{id, member};
+    const std::optional<HandGrip> previous = motion.hand;
+    motion.hand = HandGrip{id, memberFromName(member).value_or(Member::None)};
     place(motion);
     it = motion.kinematics.states.find(id);
     const AngleForm* form = it == motion.kinematics.states.end() ? nullptr : memberForm(it->second, member);
@@ -304,7 +305,7 @@ bool startTurn(HandState& hand, AnimationClock& clock, MotionState& motion, int 
     turn.offset = std::atan2(world.y - turn.pivot.y, world.x - turn.pivot.x) - angle;
     turn.goal = world;
     turn.lastMove = nowMs;
-    if (drive == 0 && s.phase && s.type != "planetary") clock.handCoordinate = *s.phase;
+    if (drive == 0 && s.phase && s.type != ObjectType::Planetary) clock.handCoordinate = *s.phase;
     else clock.handCoordinate.reset();
     hand.turn = turn;
     return true;

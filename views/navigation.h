@@ -10,7 +10,7 @@
 #include "train/motion.h"
 #include "train/placement.h"
 #include "train/train_geometry.h"
-#include "views/animation_clock.h"
+#include "train/animation_clock.h"
 
 #include <optional>
 #include <string>

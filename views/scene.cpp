@@ -2,8 +2,9 @@
 
 #include "document/numbers.h"
 #include "document/tree.h"
-#include "exchange/labels.h"
-#include "exchange/stroke_font.h"
+#include "curves/label_layout.h"
+#include "train/part_labels.h"
+#include "curves/stroke_font.h"
 #include "geometry/belt.h"
 #include "train/planetary.h"
 #include "views/scene_grid.h"
@@ -127,7 +128,7 @@ struct LabelPlace {
     const HoleSet* holes = nullptr;
 };
 
-std::string labelPath(const Json& o, const LabelPlace& place, const std::string& unitSystem) {
+std::string labelPath(const DesignObject& o, const LabelPlace& place, UnitSystem unitSystem) {
     const std::string text = labelText(o, place.member, unitSystem);
     if (text.empty()) return {};
     std::optional<double> screwIn, screwOut;
@@ -237,7 +238,7 @@ struct Scene2D::Impl {
     struct Group {
         int node = -1;
         RebuildKey key;
-        std::string kind;
+        ObjectType kind = ObjectType::Gear;
         int level = 0;
         std::vector<Part> parts; // gear: one; planetary: ring, sun, planets; chain, belt: A, B
         int carrier = -1;
@@ -407,11 +408,11 @@ struct Scene2D::Impl {
                         g.sprockets[0], g.sprockets[1], g.pulleys[0], g.pulleys[1],
                         g.holes,        g.wheelHoles[0], g.wheelHoles[1],
                         g.sunHoles,     g.planetHoles,   g.ringHoles};
-        if (g.kind == "chain" || g.kind == "belt") {
+        if (g.kind == ObjectType::Chain || g.kind == ObjectType::Belt) {
             for (double v : {g.path.RA, g.path.RB, g.path.d, g.path.p, g.path.total}) key.numbers.push_back(keyNumber(v));
             key.numbers.push_back(g.count);
         }
-        if (g.kind == "rack") {
+        if (g.kind == ObjectType::Rack) {
             const RackWindow w = windowOf(g, s);
             key.mode = w.mode;
             for (double v : {keyNumber(w.x0), keyNumber(w.x1), keyNumber(w.margin), double(w.teeth), double(w.k0)})
@@ -420,14 +421,15 @@ struct Scene2D::Impl {
         return key;
     }
 
-    void buildObject(Group& G, const Json& o, const PartGeometry& g, const ObjectPlacement& s,
-                     const std::string& unitSystem, bool labels, int before) {
+    void buildObject(Group& G, const Json& o, const DesignObject& record, const PartGeometry& g,
+                     const ObjectPlacement& s, const std::string& unitSystem, bool labels, int before) {
         const int id = integerOr(o, "id", 0);
         G.node = tree.create(objectsLayer, "g", {{"class", "obj"}, {"data-id", std::to_string(id)}}, before);
         G.kind = g.kind;
-        auto label = [&](const LabelPlace& place) { return labels ? labelPath(o, place, unitSystem) : std::string(); };
+        const UnitSystem units = unitSystem == "imperial" ? UnitSystem::Imperial : UnitSystem::Metric;
+        auto label = [&](const LabelPlace& place) { return labels ? labelPath(record, place, units) : std::string(); };
         const double m = numberOr(o, "module", 2);
-        if (g.kind == "gear" && g.gear) {
+        if (g.kind == ObjectType::Gear && g.gear) {
             const GearOutline& W = *g.gear;
             Decor d;
             d.guides = {{"root", W.rf}, {"base", W.rb}, {"ref", W.r}, {"tip", W.ra}};
@@ -440,7 +442,7 @@ struct Scene2D::Impl {
             const double sMax = gearSizeMax(m);
             d.label = label({"", g.holes ? g.holes->centre : 0, W.rf, sMax, 0.85 * W.rf - 3 * sMax, g.holes.get()});
             G.parts.push_back(buildPart(G.node, id, d));
-        } else if (g.kind == "internal" && g.ring) {
+        } else if (g.kind == ObjectType::Internal && g.ring) {
             const InternalGearOutline& R = *g.ring;
             Decor d;
             d.guides = {{"root", R.rf}, {"base", R.rb}, {"ref", R.r}, {"tip", R.ra}};
@@ -453,13 +455,13 @@ struct Scene2D::Impl {
             d.member = "body";
             d.label = label({"", R.rf, R.rOut, ringSizeMax(m), std::nullopt, g.holes.get()});
             G.parts.push_back(buildPart(G.node, id, d));
-        } else if (g.kind == "planetary" && g.set && g.set->sun && g.set->planet && g.set->ring) {
+        } else if (g.kind == ObjectType::Planetary && g.set && g.set->sun && g.set->planet && g.set->ring) {
             buildPlanetary(G, id, g, s, label, m);
-        } else if (g.kind == "chain" && g.chain) {
+        } else if (g.kind == ObjectType::Chain && g.chain) {
             buildChain(G, id, g, label);
-        } else if (g.kind == "belt" && g.belt) {
+        } else if (g.kind == ObjectType::Belt && g.belt) {
             buildBelt(G, id, g);
-        } else if (g.kind == "rack" && g.rack) {
+        } else if (g.kind == ObjectType::Rack && g.rack) {
             buildRack(G, g, s);
         }
     }
@@ -706,9 +708,9 @@ struct Scene2D::Impl {
     void frameObject(Group& G, const PartGeometry& g, const ObjectPlacement& s, const DriveAngles& angles,
                      const Screen& screen) {
         const double px = screen.px;
-        if (G.kind == "gear" || G.kind == "internal") {
+        if (G.kind == ObjectType::Gear || G.kind == ObjectType::Internal) {
             if (!G.parts.empty()) placePart(G.parts[0], {s.x, s.y}, value(s.rot, angles), screen);
-        } else if (G.kind == "planetary") {
+        } else if (G.kind == ObjectType::Planetary) {
             if (G.parts.size() < 2) return;
             placePart(G.parts[0], {s.x, s.y}, value(s.ring, angles), screen);
             placePart(G.parts[1], {s.x, s.y}, value(s.sun, angles), screen);
@@ -718,7 +720,7 @@ struct Scene2D::Impl {
                 placePart(G.parts[k + 2], {s.x + g.a * std::cos(phi), s.y + g.a * std::sin(phi)},
                           evaluateForm(s.planets[k].rot, angles), screen);
             }
-        } else if (G.kind == "chain" || G.kind == "belt") {
+        } else if (G.kind == ObjectType::Chain || G.kind == ObjectType::Belt) {
             const double psi = s.psi.value_or(0);
             const Matrix set = rotation(psi, s.x, s.y);
             tree.setTransform(G.set, set);
@@ -744,7 +746,7 @@ struct Scene2D::Impl {
             if (G.stripe >= 0)
                 tree.set(G.stripe, "stroke-dashoffset",
                          sceneNumber(value(s.chainParam, angles) * (G.radiusA + G.back / 2)));
-        } else if (G.kind == "rack" && s.rack && g.rack) {
+        } else if (G.kind == ObjectType::Rack && s.rack && g.rack) {
             const RackFrame& f = *s.rack;
             const Matrix frame{f.ex.x, f.ex.y, f.ey.x, f.ey.y, f.O.x, f.O.y};
             tree.setTransform(G.rackFrame, frame);
@@ -806,6 +808,7 @@ void Scene2D::sync(const Document& doc, const TrainGeometry& geometry, const Tra
     const std::string unitSystem = stringOr(settings, "unitSystem", "metric");
     const bool labels = !settings.contains("labels") || !settings["labels"].is_boolean() || settings["labels"].get<bool>();
     const std::string visibility = stringOr(settings, "visibility", "all");
+    const Design design = readDesign(doc); // for the part labels
 
     // 1. The objects to show, by layer then tree order.
     struct Entry {
@@ -816,7 +819,8 @@ void Scene2D::sync(const Document& doc, const TrainGeometry& geometry, const Tra
     for (size_t rank = 0; rank < kinematics.order.size(); ++rank) {
         const int id = kinematics.order[rank];
         auto s = kinematics.states.find(id);
-        if (!findObject(doc, id) || !geometry.objects.count(id) || s == kinematics.states.end()) continue;
+        if (!findObject(doc, id) || !design.find(id) || !geometry.objects.count(id) || s == kinematics.states.end())
+            continue;
         wanted.push_back({id, s->second.level, rank});
     }
     std::stable_sort(wanted.begin(), wanted.end(), [](const Entry& a, const Entry& b) { return a.level < b.level; });
@@ -849,7 +853,7 @@ void Scene2D::sync(const Document& doc, const TrainGeometry& geometry, const Tra
         fresh.key.record = o;
         fresh.level = e.level;
         const int old = found != I.groups.end() ? found->second.node : -1;
-        I.buildObject(fresh, o, g, s, unitSystem, labels, old);
+        I.buildObject(fresh, o, *design.find(e.id), g, s, unitSystem, labels, old);
         if (old >= 0) tree_.remove(old);
         I.groups[e.id] = std::move(fresh);
     }

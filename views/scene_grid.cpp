@@ -1,7 +1,7 @@
 #include "views/scene_grid.h"
 
 #include "document/numbers.h"
-#include "exchange/stroke_font.h"
+#include "curves/stroke_font.h"
 #include "views/scene_paths.h"
 
 #include <algorithm>

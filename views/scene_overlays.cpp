@@ -3,7 +3,7 @@
 #include "document/numbers.h"
 #include "document/tree.h"
 #include "document/units.h"
-#include "exchange/stroke_font.h"
+#include "curves/stroke_font.h"
 #include "views/scene.h"
 #include "views/scene_paths.h"
 

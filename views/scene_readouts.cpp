@@ -81,21 +81,24 @@ std::vector<std::string> hudLines(const Document& doc, const TrainGeometry& geom
         out += std::to_string(id);
         out += ' ';
         const PartGeometry& G = g->second;
-        if (G.kind == "gear" && G.gear) return out + std::to_string(G.gear->N) + "T " + turns(s->second.rot, s->second, angles);
-        if (G.kind == "internal" && G.ring) return out + std::to_string(G.ring->N) + "T " + turns(s->second.rot, s->second, angles);
-        if (G.kind == "rack" && s->second.travel)
+        if (G.kind == ObjectType::Gear && G.gear) return out + std::to_string(G.gear->N) + "T " + turns(s->second.rot, s->second, angles);
+        if (G.kind == ObjectType::Internal && G.ring) return out + std::to_string(G.ring->N) + "T " + turns(s->second.rot, s->second, angles);
+        if (G.kind == ObjectType::Rack && s->second.travel)
             return out + "rack travel " +
                    formatQuantity(turned(s->second.travel, s->second, angles), Quantity::Length, units, 1);
-        if (G.kind == "planetary")
-            return out + s->second.outputMember + " " + turns(memberForm(s->second, s->second.outputMember), s->second, angles);
-        if (G.kind == "chain" || G.kind == "belt") return out + "B " + turns(s->second.B, s->second, angles);
+        if (G.kind == ObjectType::Planetary)
+        {
+            const std::string output(memberName(s->second.outputMember));
+            return out + output + " " + turns(memberForm(s->second, output), s->second, angles);
+        }
+        if (G.kind == ObjectType::Chain || G.kind == ObjectType::Belt) return out + "B " + turns(s->second.B, s->second, angles);
         return {};
     };
 
     const ObjectPlacement& s = state->second;
     const PartGeometry& G = geo->second;
     const int id = *selected;
-    if (G.kind == "gear" || G.kind == "internal" || G.kind == "rack") {
+    if (G.kind == ObjectType::Gear || G.kind == ObjectType::Internal || G.kind == ObjectType::Rack) {
         lines.push_back(describe(id));
         std::vector<int> meshes;
         if (stringOr(*object, "connection", "") == "mesh" && geometry.pairs.count(id)) {
@@ -112,12 +115,12 @@ std::vector<std::string> hudLines(const Document& doc, const TrainGeometry& geom
             const int n = meshOverlay(doc, geometry, kinematics, angles, meshes).contactCount;
             lines.push_back(std::to_string(n) + " tooth pair" + (n == 1 ? "" : "s") + " in contact");
         }
-    } else if (G.kind == "planetary") {
+    } else if (G.kind == ObjectType::Planetary) {
         for (const char* member : {"sun", "carrier", "ring"})
             lines.push_back(std::string(member) + " " + turns(memberForm(s, member), s, angles));
         if (G.set) lines.push_back(std::to_string(countSetContacts(*G.set, s, angles, kinematics.dirs)) + " contacts");
-    } else if (G.kind == "chain" || G.kind == "belt") {
-        const bool flat = G.kind == "belt" && G.flat;
+    } else if (G.kind == ObjectType::Chain || G.kind == ObjectType::Belt) {
+        const bool flat = G.kind == ObjectType::Belt && G.flat;
         auto wheel = [&](const char* side, double N, const std::optional<AngleForm>& form) {
             std::string line = side;
             line += ' ';
@@ -137,7 +140,7 @@ std::vector<std::string> hudLines(const Document& doc, const TrainGeometry& geom
                 if (at < P.WA || (at >= P.WA + P.L && at < P.WA + P.L + P.WB)) ++seated;
             }
             lines.push_back(std::to_string(seated) + " of " + std::to_string(G.count) +
-                            (G.kind == "chain" ? " rollers seated" : " belt teeth engaged"));
+                            (G.kind == ObjectType::Chain ? " rollers seated" : " belt teeth engaged"));
         }
     }
     return lines;

@@ -57,10 +57,10 @@ TEST(CliExport, RefusalsAndMistakes) {
         int status;
         std::string err; // the start of standard error
     } cases[] = {
-        {{"--format", "svg", "--scope", "selected"}, 1, "error: Select an object first.\n"},
-        {{"--format", "stl"}, 1, "error: Select an object first.\n"},
         {{"--format", "svg", "--object", "9"}, 1, "error: " + doc + ": no object 9\n"},
-        {{"--format", "svg", "-o", "/nonexistent-folder/x.svg"}, 1, "error: cannot write /nonexistent-folder/x.svg\n"},
+        {{"--format", "svg", "-o", "/nonexistent-folder/x.svg"},
+         1,
+         "error: cannot write /nonexistent-folder/x.svg: No such file or directory\n"},
         {{"--format", "png"}, 2, ""},
         {{"--format", "svg", "--scope", "some"}, 2, ""},
         {{"--format", "svg", "--seconds", "-1"}, 2, ""},

@@ -1,6 +1,6 @@
 // The stroke font: glyph table, the cursor and width rules of straight text,
 // and text bent along an arc.
-#include "exchange/stroke_font.h"
+#include "curves/stroke_font.h"
 
 #include <gtest/gtest.h>
 

@@ -311,6 +311,77 @@ TEST(NormaliseDocument, DrivesFollowThePlanetaryRoles) {
     EXPECT_EQ(doc["nextDriveId"], 4);
 }
 
+TEST(NormaliseDocument, NumbersAreBroughtIntoTheirFieldsLimits) {
+    Document doc = normalised(R"({"rootId":1,"nextId":3,
+        "settings":{"curveTolerance":0,"scale":"big"},
+        "drives":[{"id":1,"target":{"objectId":1,"member":null},"rpm":1e308,"load":{"mode":"torque","value":-5},
+                   "backForth":{"on":true,"interval":0}}],
+        "objects":{
+          "1":{"type":"gear","N":2147483648,"module":1e308,"pressureAngle":null,"thickness":-4,"x":"left",
+               "helix":{"form":"helical","angle":-78680343},"screws":{"count":300},"mine":-1},
+          "2":{"type":"chain","parentId":1,"connection":"axle","distanceTarget":1e12,"loadShare":"all",
+               "wheels":[{"N":100000,"hub":{"side":"one","d":-1}},{"N":12}]}}})");
+    EXPECT_EQ(doc["settings"]["curveTolerance"], 0.0001);
+    EXPECT_EQ(doc["settings"]["scale"], 4);
+    EXPECT_EQ(doc["drives"][0]["rpm"], 100000);
+    EXPECT_EQ(doc["drives"][0]["load"]["value"], 0);
+    EXPECT_EQ(doc["drives"][0]["backForth"], (Json{{"on", true}, {"interval", 0.1}}));
+
+    const Json& gear = doc["objects"]["1"];
+    EXPECT_EQ(gear["N"], 400);
+    EXPECT_EQ(gear["module"], 100);
+    EXPECT_EQ(gear["pressureAngle"].get<double>(), kDeg20);
+    EXPECT_EQ(gear["thickness"], 0.1);
+    EXPECT_EQ(gear["x"], 0);
+    EXPECT_EQ(gear["helix"]["angle"].get<double>(), std::numbers::pi / 180);
+    EXPECT_EQ(gear["screws"], (Json{{"count", 24}})); // still nothing added
+    EXPECT_EQ(gear["mine"], -1);                      // not a field of ours
+    EXPECT_EQ(keysOf(gear), (Keys{"id", "type", "N", "module", "pressureAngle", "thickness", "x", "helix",
+                                  "screws", "mine", "shift", "backlash", "hole"}));
+
+    const Json& chain = doc["objects"]["2"];
+    EXPECT_EQ(chain["distanceTarget"], 10000);
+    EXPECT_TRUE(chain["loadShare"].is_null());
+    EXPECT_EQ(chain["wheels"][0]["N"], 200);
+    EXPECT_EQ(chain["wheels"][0]["hub"], (Json{{"side", "one"}, {"d", 0}, {"w", 0}}));
+}
+
+TEST(NormaliseDocument, IdsAndCountersStayWithinTheirRange) {
+    // Ids run to a billion, so that the next id always fits.
+    EXPECT_EQ(normaliseDocument(parsed(R"({"rootId":2147483647,"objects":{"2147483647":{"type":"gear"}}})")).reason,
+              "object key \"2147483647\" is out of range");
+    EXPECT_EQ(normaliseDocument(parsed(withObjects(R"("1":{"type":"gear"},"1000000001":{"type":"gear","parentId":1})")))
+                  .reason,
+              "object key \"1000000001\" is out of range");
+
+    Document doc = normalised(withObjects(R"("1":{"type":"gear"},"1000000000":{"type":"gear","parentId":1})",
+                                          R"("nextId":2147483647,"nextDriveId":1e300)"));
+    EXPECT_EQ(doc["nextId"], 1000000001);
+    EXPECT_EQ(doc["nextDriveId"], 1000000001);
+    doc = normalised(withObjects(R"("1":{"type":"gear"})", R"("nextId":-2147483648,"nextDriveId":-1)"));
+    EXPECT_EQ(doc["nextId"], 2);
+    EXPECT_EQ(doc["nextDriveId"], 2);
+
+    // Drive 1 with an unusable id takes one that is free; a further drive with
+    // one is made anew.
+    doc = normalised(withObjects(
+        R"("1":{"type":"planetary","roles":{"sun":"input","carrier":"output","ring":"input2"}})",
+        R"("drives":[{"id":2147483647,"target":{"objectId":1,"member":null},"rpm":6,"load":{"mode":"torque","value":1}},
+                     {"id":"x","target":{"objectId":1,"member":"ring"},"rpm":3,"load":{"mode":"torque","value":0}}])"));
+    ASSERT_EQ(doc["drives"].size(), 2u);
+    EXPECT_EQ(doc["drives"][0]["id"], 1);
+    EXPECT_EQ(doc["drives"][1]["id"], 2);
+    EXPECT_EQ(doc["drives"][1]["rpm"], 0);
+    EXPECT_EQ(doc["nextDriveId"], 3);
+}
+
+TEST(NormaliseDocument, ARackCannotBeTheDriver) {
+    NormaliseResult r = normaliseDocument(parsed(withObjects(R"("1":{"type":"rack"},
+        "2":{"type":"gear","parentId":1,"connection":"mesh"})")));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, "the driver can't be a rack");
+}
+
 TEST(NormaliseDocument, PassesOtherMembersThroughUntouched) {
     Document doc = normalised(withObjects(R"("1":{"type":"gear"})",
         R"("selected3d":2,"gears3d":[{"type":"worm","id":2}],"illustrations":[],"view":{"mode":"3d"})"));

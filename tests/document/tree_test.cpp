@@ -1,5 +1,7 @@
 #include "document/tree.h"
 
+#include "document/field_limits.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -253,6 +255,43 @@ TEST_F(TreeTest, MeshingAgainSharesTheParentsModuleWithTheWholeGroup) {
     // setShared on a group member reaches the whole group.
     setShared(doc, grandchild, "pressureAngle", 25 * kDeg);
     for (int id : {1, child, grandchild}) EXPECT_EQ(object(doc, id)["pressureAngle"], 25 * kDeg) << id;
+}
+
+TEST_F(TreeTest, SharedAndHelixValuesAreClampedAsTheirFieldsClampThem) {
+    int child = add(1, "gear");
+    int set = add(1, "planetary");
+    struct Case {
+        int id;
+        const char* key;
+        Json value;
+        double stored;
+    } cases[] = {
+        {child, "module", -2, 0.05},         {child, "module", 1e308, 100},
+        {1, "pressureAngle", 90 * kDeg, 35 * kDeg}, {set, "module", 0, 0.05},
+        {child, "module", 2.5, 2.5},
+    };
+    for (const Case& c : cases) {
+        setShared(doc, c.id, c.key, c.value);
+        EXPECT_NEAR(object(doc, c.id)[c.key].get<double>(), c.stored, 1e-15) << c.key << " " << c.value;
+    }
+    // The whole mesh group takes the clamped value.
+    setShared(doc, child, "module", -2);
+    EXPECT_EQ(object(doc, 1)["module"], 0.05);
+
+    setHelix(doc, 1, Json{{"form", "helical"}, {"angle", kPi / 2}, {"gap", -3}});
+    for (int id : {1, child}) {
+        EXPECT_NEAR(object(doc, id)["helix"]["angle"].get<double>(), 45 * kDeg, 1e-15) << id;
+        EXPECT_EQ(object(doc, id)["helix"]["gap"], 0) << id;
+    }
+    setHelix(doc, 1, Json{{"angle", -78680343}});
+    EXPECT_NEAR(object(doc, child)["helix"]["angle"].get<double>(), 1 * kDeg, 1e-15);
+}
+
+TEST_F(TreeTest, NoIdIsHandedOutPastTheLargest) {
+    doc["nextId"] = kMaxId;
+    EXPECT_EQ(addChild(doc, 1, "gear"), kMaxId);
+    EXPECT_EQ(addChild(doc, 1, "gear"), std::nullopt); // none left
+    EXPECT_EQ(doc["nextId"], kMaxId + 1);
 }
 
 TEST_F(TreeTest, RefusedConnections) {

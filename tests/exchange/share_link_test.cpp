@@ -253,9 +253,14 @@ TEST(LegacyLink, ChainPresetsRackTeethAndBelts) {
         int teeth;
     } racks[] = {{"2", 4}, {"0", 16}, {"", 16}, {"20", 20}};
     for (const auto& r : racks) {
-        const Document doc = readOld(packLegacy({}, std::string(kHeader) + ",3,0,-1,0,0," + r.n + ",20,.5"));
-        EXPECT_EQ(doc["objects"]["1"]["teeth"], r.teeth) << r.n;
+        const Document doc = readOld(packLegacy({}, std::string(kHeader) + ",1,0,-1,0,0,20,20,.5,0,0,0,0" +
+                                                        ",3,1,0,1,0," + r.n + ",20,.5"));
+        EXPECT_EQ(doc["objects"]["2"]["teeth"], r.teeth) << r.n;
     }
+    // A rack without a parent would drive the train, which no rack can.
+    auto rackRoot = readLegacyLink(packLegacy({}, std::string(kHeader) + ",3,0,-1,0,0,16,20,.5"));
+    ASSERT_TRUE(rackRoot.has_value());
+    EXPECT_EQ(normaliseDocument(*rackRoot).reason, "the driver can't be a rack");
     const Document belt = readOld(packLegacy({}, std::string(kHeader) + ",4,0,-1,0,10,30,50,90"));
     EXPECT_EQ(belt["objects"]["1"]["belt"], "FLAT");
     EXPECT_EQ(belt["objects"]["1"]["wheels"][0]["D"], 30);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 
 namespace cogsmith {
@@ -142,14 +143,12 @@ TEST(ChainDerived, BodyWidthHubLimitAndLinkStyles) {
 
 TEST(ChainDerived, ChamferIsClampedAndDefaultsToTenDegrees) {
     const struct {
-        Json object;
+        std::optional<double> chamfer;
         double deg;
     } cases[] = {
-        {Json{{"chamfer", 60 * kDeg}}, 45},  {Json{{"chamfer", nullptr}}, 10}, {Json::object(), 10},
-        {Json{{"chamfer", 0}}, 0},           {Json{{"chamfer", -0.2}}, 0},     {Json{{"chamfer", "x"}}, 10},
-        {Json{{"chamfer", 20 * kDeg}}, 20},
+        {60 * kDeg, 45}, {std::nullopt, 10}, {0.0, 0}, {-0.2, 0}, {std::nan(""), 10}, {20 * kDeg, 20},
     };
-    for (const auto& c : cases) EXPECT_NEAR(chamferAngle(c.object), c.deg * kDeg, 1e-12) << c.object.dump();
+    for (const auto& c : cases) EXPECT_NEAR(chamferAngle(c.chamfer), c.deg * kDeg, 1e-12) << c.chamfer.value_or(-1);
 }
 
 TEST(LinkPlate, FourTangentArcsPinchedAtTheWaist) {

@@ -23,7 +23,7 @@ constexpr double kPi = std::numbers::pi;
 // The quarter-turn cubic stands off its circle by up to 0.03 % of the radius.
 constexpr double kArcError = 3e-4;
 
-HoleSpec hole(const Json& record) { return holeSpecFromJson(record); }
+HoleSpec hole(const Json& record) { return readHoleSpec(record); }
 
 double polar(Point p) { return std::atan2(p.y, p.x); }
 
@@ -147,8 +147,11 @@ TEST(HoleShape, KeywayRowsFollowTheBore) {
     // An explicit key replaces the row; a partial one takes the rest from the row.
     const HoleSpec partial = hole({{"type", "keyway"}, {"d", 12}, {"key", {{"t2", 1}}}});
     ASSERT_TRUE(partial.key);
-    EXPECT_EQ(partial.key->b, 5);
-    EXPECT_EQ(partial.key->t2, 1);
+    EXPECT_FALSE(partial.key->b);
+    const HoleShape partialShape = holeShape(partial);
+    ASSERT_TRUE(partialShape.key);
+    EXPECT_EQ(partialShape.key->b, 5);
+    EXPECT_EQ(partialShape.key->t2, 1);
     EXPECT_FALSE(hole({{"type", "keyway"}, {"d", 12}, {"key", "auto"}}).key);
 }
 
@@ -223,7 +226,7 @@ TEST(PlaceHoles, ScrewCircleChecks) {
         {"count rounds half up", {{"count", 8.5}, {"r", 5}, {"d", 3}}, false},
     };
     for (const auto& c : cases) {
-        const HoleSet set = placeHoles(hole({{"type", "round"}, {"d", 5}}), screwCircleFromJson(c.screws),
+        const HoleSet set = placeHoles(hole({{"type", "round"}, {"d", 5}}), readScrewCircle(c.screws),
                                        defaultGearLimits());
         EXPECT_EQ(droppedHas(set, "screws"), !c.kept) << c.name;
         EXPECT_FALSE(droppedHas(set, "hole")) << c.name;
@@ -347,11 +350,11 @@ TEST(ChainHub, TrimmedLeftOutOrNone) {
         bool made, trimmed, leftOut;
         double r;
     } cases[] = {
-        {"trimmed", {"one", 20, 6}, true, true, false, limits.rMax},
-        {"fits", {"both", 10, 6}, true, false, false, 5},
-        {"no side", {"none", 10, 6}, false, false, false, 0},
-        {"no wider than the teeth", {"one", 10, body}, false, false, false, 0},
-        {"not beyond the bore and wall", {"one", 5.6, 6}, false, false, true, 0},
+        {"trimmed", {HubSide::One, 20, 6}, true, true, false, limits.rMax},
+        {"fits", {HubSide::Both, 10, 6}, true, false, false, 5},
+        {"no side", {HubSide::None, 10, 6}, false, false, false, 0},
+        {"no wider than the teeth", {HubSide::One, 10, body}, false, false, false, 0},
+        {"not beyond the bore and wall", {HubSide::One, 5.6, 6}, false, false, true, 0},
     };
     for (const auto& c : cases) {
         const HubResult hub = chainHub(c.spec, chain, 12, bore4);
@@ -364,20 +367,20 @@ TEST(ChainHub, TrimmedLeftOutOrNone) {
             EXPECT_EQ(hub.hub->side, c.spec.side) << c.name;
         }
     }
-    EXPECT_EQ(hubWarnings(chainHub({"one", 20, 6}, chain, 12, bore4), 1, limits),
+    EXPECT_EQ(hubWarnings(chainHub({HubSide::One, 20, 6}, chain, 12, bore4), 1, limits),
               std::vector<std::string>{"Secondary wheel hub trimmed to \u00d8 16.70 mm: the chain needs the room"});
-    EXPECT_EQ(hubWarnings(chainHub({"one", 5.6, 6}, chain, 12, bore4), 0, limits),
+    EXPECT_EQ(hubWarnings(chainHub({HubSide::One, 5.6, 6}, chain, 12, bore4), 0, limits),
               std::vector<std::string>{"No room for the primary wheel hub: left out"});
     EXPECT_EQ(hubTrimmedWarning(0, 5), "Primary wheel hub trimmed to \u00d8 10.00 mm: the chain needs the room");
 
     // The editor's sizes: 2·min(rMax, max(rMin + 2, 1.8·rMin)) and the plates' width, to 0.5 mm.
-    const HubSpec fresh = hubEditorDefaults({"one", 0, 0}, chain, limits);
+    const HubSpec fresh = hubEditorDefaults({HubSide::One, 0, 0}, chain, limits);
     EXPECT_EQ(fresh.d, 10);  // 2·max(4.81, 5.06) = 10.11
     EXPECT_EQ(fresh.w, 6);   // 3.1 + 4·0.76 = 6.14
-    const HubSpec kept = hubEditorDefaults({"both", 12, 7}, chain, limits);
+    const HubSpec kept = hubEditorDefaults({HubSide::Both, 12, 7}, chain, limits);
     EXPECT_EQ(kept.d, 12);
     EXPECT_EQ(kept.w, 7);
-    EXPECT_EQ(kept.side, "both");
+    EXPECT_EQ(kept.side, HubSide::Both);
 }
 
 TEST(HoleRecords, ReadingAndTypeChanges) {
@@ -386,7 +389,7 @@ TEST(HoleRecords, ReadingAndTypeChanges) {
     EXPECT_EQ(spec.count, 1);
     EXPECT_EQ(spec.clearance, 0.2);
     EXPECT_EQ(spec.bcd, 0);
-    EXPECT_EQ(hole({{"type", "oval"}}).type, "none");
+    EXPECT_EQ(hole({{"type", "oval"}}).type, HoleType::None);
 
     const Json changed = withHoleType({{"type", "round"}, {"d", 0}, {"angle", 1}}, "hex");
     EXPECT_EQ(changed["type"], "hex");
@@ -408,10 +411,10 @@ HoleSet sampleHoles(double outer, double module, int variant) {
     const double room = limits.rMax.value_or(0);
     const Json record = {{"type", types[variant % 7]}, {"d", std::max(0.1, 0.8 * room)}, {"angle", 0.3 * variant},
                          {"bcd", variant % 2 ? 0.0 : room}, {"count", 3}, {"size", "M2"}};
-    const HoleShape centre = holeShape(holeSpecFromJson(record));
+    const HoleShape centre = holeShape(readHoleSpec(record));
     ScrewCircle screws{5, 0, 0, 0.1 * variant};
     screws = applyScrewSuggestion(screws, suggestScrewCircle(outer, std::nullopt, module, centre.extent));
-    return placeHoles(holeSpecFromJson(record), screws, limits);
+    return placeHoles(readHoleSpec(record), screws, limits);
 }
 
 // The wheel is one closed counter-clockwise loop without crossings, and every

@@ -114,7 +114,7 @@ Face gearFace(double tol) {
     p.alpha = 20 * std::numbers::pi / 180;
     const GearOutline g = externalGearOutline(p);
     HoleSpec bore;
-    bore.type = "keyway";
+    bore.type = HoleType::Keyway;
     bore.d = 8;
     const HoleSet holes = placeHoles(bore, ScrewCircle{4, 8, 2, 0.3}, holeLimits(g.rf, std::nullopt, g.m));
     EXPECT_TRUE(holes.dropped.empty());

@@ -1,4 +1,4 @@
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include "geometry/belt.h"
 #include "geometry/external_gear.h"
@@ -79,14 +79,14 @@ Part gearPart(std::string name, int N, double m, const std::optional<HoleSpec>& 
 
 Part defaultGear() {
     HoleSpec bore;
-    bore.type = "keyway";
+    bore.type = HoleType::Keyway;
     bore.d = 8;
     return gearPart("GearWithKeywayAndScrews", 15, kMt, bore, ScrewCircle{4, 8.5, 2, 0.3});
 }
 
 Part planet() {
     HoleSpec bore;
-    bore.type = "round";
+    bore.type = HoleType::Round;
     bore.d = 3;
     Part p = gearPart("SmallPlanet", 9, 1 / std::cos(kBeta), bore, std::nullopt);
     p.thickness = 4;
@@ -126,7 +126,7 @@ Part rackBar() {
 Part pulley() {
     const PulleyOutline g = pulleyOutline(20, beltProfile("HTD5M"));
     HoleSpec bore;
-    bore.type = "round";
+    bore.type = HoleType::Round;
     bore.d = 8;
     const HoleSet holes = placeHoles(bore, std::nullopt, holeLimits(g.rf, std::nullopt, wheelSetModule(g.p)));
     EXPECT_TRUE(holes.dropped.empty());

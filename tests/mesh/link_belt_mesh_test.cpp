@@ -2,7 +2,7 @@
 #include "geometry/chain.h"
 #include "support/mesh_checks.h"
 #include "train/wrap_path.h"
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <gtest/gtest.h>
 

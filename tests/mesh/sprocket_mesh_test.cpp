@@ -1,7 +1,7 @@
 #include "geometry/chain.h"
 #include "geometry/holes.h"
 #include "support/mesh_checks.h"
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ Built prepare(const Wheel& w) {
     const ChainSize& chain = chainSize(w.chain);
     Built b{sprocketOutline(w.N, chain.p, chain.d1), chainBodyWidth(chain), {}};
     HoleSpec bore;
-    bore.type = "keyway";
+    bore.type = HoleType::Keyway;
     bore.d = w.bore;
     b.holes = placeHoles(bore, w.screws, holeLimits(b.outline.rf, std::nullopt, wheelSetModule(chain.p)));
     return b;
@@ -135,11 +135,11 @@ TEST_P(SprocketMesh, HubStandsOutOfOneOrBothFaces) {
     const double flat = meshVolume(sprocket(10 * kDeg));
     const double bore = std::abs(loopArea(built.holes.loops.front(), kTol));
     struct Case {
-        const char* side;
+        HubSide side;
         double z0, z1;
-    } cases[] = {{"both", -width / 2, width / 2}, {"one", -a / 2, -a / 2 + width}};
+    } cases[] = {{HubSide::Both, -width / 2, width / 2}, {HubSide::One, -a / 2, -a / 2 + width}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.side);
+        SCOPED_TRACE(std::string(hubSideName(c.side)));
         const MeshData m = sprocket(10 * kDeg, HubSolid{w.hubR, width, c.side});
         EXPECT_TRUE(closedMeshProblems(m).empty()) << testing::PrintToString(closedMeshProblems(m));
         EXPECT_DOUBLE_EQ(*m.z0, c.z0);
@@ -169,7 +169,7 @@ TEST_P(SprocketMesh, HubNoWiderThanTheBodyIsIgnored) {
     const Wheel& w = GetParam();
     const MeshData plain = sprocket(0);
     for (double width : {a, a + 1e-10, a / 2}) {
-        const MeshData m = sprocket(0, HubSolid{w.hubR, width, "both"});
+        const MeshData m = sprocket(0, HubSolid{w.hubR, width, HubSide::Both});
         EXPECT_EQ(m.triangles.size(), plain.triangles.size()) << width;
         EXPECT_DOUBLE_EQ(*m.z0, -a / 2);
         EXPECT_DOUBLE_EQ(*m.z1, a / 2);
@@ -177,7 +177,7 @@ TEST_P(SprocketMesh, HubNoWiderThanTheBodyIsIgnored) {
         const ZRange inHub = zRangeWhere(m, [&](double x, double y) { return std::hypot(x, y) < w.hubR - 1e-6; });
         EXPECT_DOUBLE_EQ(inHub.hi, a / 2);
     }
-    EXPECT_EQ(sprocket(0, HubSolid{0, 3 * a, "one"}).triangles.size(), plain.triangles.size());
+    EXPECT_EQ(sprocket(0, HubSolid{0, 3 * a, HubSide::One}).triangles.size(), plain.triangles.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, SprocketMesh, testing::ValuesIn(kWheels),

@@ -1,7 +1,7 @@
 // Checks that a triangle mesh is a closed, consistently oriented solid.
 #pragma once
 
-#include "views/mesh_builder.h"
+#include "mesh/mesh_builder.h"
 
 #include <string>
 #include <vector>

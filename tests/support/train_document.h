@@ -28,12 +28,14 @@ struct TrainDocument {
 
 // The same document built and placed at rest, as the exporters take it.
 struct PlacedTrain : TrainDocument {
+    Design design;
     GeometryCache cache;
     TrainGeometry geometry;
     TrainKinematics kin;
     void place() {
-        geometry = buildTrainGeometry(doc, cache);
-        kin = placeTrain(doc, geometry);
+        design = readDesign(doc);
+        geometry = buildTrainGeometry(design, cache);
+        kin = placeTrain(design, geometry);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "views/animation_clock.h"
+#include "train/animation_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,22 @@ constexpr double kPi = std::numbers::pi;
 
 struct Running {
     Document doc = defaultDocument(); // drive 1 at 6 rpm
+    Design design;
     TrainGeometry geometry;
     MotionState state;
     AnimationClock clock;
     double now = 1000;
     Running() {
         GeometryCache cache;
-        geometry = buildTrainGeometry(doc, cache);
-        state.doc = &doc;
+        design = readDesign(doc);
+        geometry = buildTrainGeometry(design, cache);
+        state.design = &design;
         state.geometry = &geometry;
-        state.kinematics = placeTrain(doc, geometry);
+        state.kinematics = placeTrain(design, geometry);
         frameStep(clock, state, now);
     }
+    // After an edit of the document: the clock reads the design again.
+    void edited() { design = readDesign(doc); }
     void run(double seconds, double fps = 60) {
         const int frames = static_cast<int>(std::lround(seconds * fps));
         for (int i = 0; i < frames; ++i) {
@@ -73,9 +77,10 @@ TEST(AnimationClock, StopEasesOutFreezeStopsAtOnce) {
 TEST(AnimationClock, ResetReturnsToRestAndClearsOverrides) {
     Running r;
     r.doc["objects"]["1"]["backlash"] = 0.2;
+    r.edited();
     r.run(1);
     r.state.dirs = {-1.0};
-    r.state.hand = Hand{1, "body"};
+    r.state.hand = HandGrip{1, Member::None};
     r.clock.handCoordinate = 0.3;
     resetAnimation(r.clock, r.state);
     EXPECT_EQ(r.state.angles, DriveAngles{0});
@@ -91,15 +96,15 @@ TEST(AnimationClock, DriveListFollowsTheDocument) {
     Document doc = defaultDocument();
     DriveAngles angles{0.5};
     doc["drives"].push_back(Json{{"id", 2}, {"rpm", 3}});
-    syncDriveAngles(doc, angles);
+    syncDriveAngles(readDesign(doc), angles);
     EXPECT_EQ(angles, (DriveAngles{0.5, 0}));
     doc["drives"].erase(1);
-    syncDriveAngles(doc, angles);
+    syncDriveAngles(readDesign(doc), angles);
     EXPECT_EQ(angles, DriveAngles{0.5});
 }
 
 TEST(AnimationClock, BackAndForthFactor) {
-    Json drive = {{"rpm", 6}, {"backForth", {{"on", true}, {"interval", 2}, {"ease", 0.3}}}};
+    BackForth drive{true, 2, 0.3};
     struct Case {
         double t, factor;
     };
@@ -110,7 +115,7 @@ TEST(AnimationClock, BackAndForthFactor) {
         EXPECT_NEAR(backForthFactor(drive, T, c.t), c.factor, 1e-9) << c.t;
         EXPECT_EQ(T, c.t);
     }
-    drive["backForth"]["ease"] = 0;
+    drive.ease = 0;
     double T = 0;
     EXPECT_EQ(backForthFactor(drive, T, 0.001), 1);
 }
@@ -118,6 +123,7 @@ TEST(AnimationClock, BackAndForthFactor) {
 TEST(AnimationClock, BackAndForthTurnsTheDriveAndItsFlanks) {
     Running r;
     r.doc["drives"][0]["backForth"] = Json{{"on", true}, {"interval", 2}, {"ease", 0.3}};
+    r.edited();
     r.run(2);
     const double top = r.state.angles[0];
     EXPECT_NEAR(top, kRate * (2 - 0.3), 0.01); // two ramps of half speed on average
@@ -128,12 +134,14 @@ TEST(AnimationClock, BackAndForthTurnsTheDriveAndItsFlanks) {
     EXPECT_EQ(*r.state.dirs[0], -1);
     EXPECT_EQ(r.state.kinematics.dirs[0], -1);
     r.doc["drives"][0]["backForth"]["on"] = false;
+    r.edited();
     r.run(0.1);
     EXPECT_FALSE(r.state.dirs[0]);
 
     Running still;
     still.doc["drives"][0]["rpm"] = 0;
     still.doc["drives"][0]["backForth"] = Json{{"on", true}, {"interval", 0.5}, {"ease", 1}};
+    still.edited();
     still.run(2);
     EXPECT_EQ(still.state.angles[0], 0);
 }

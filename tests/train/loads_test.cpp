@@ -14,13 +14,15 @@ constexpr double kPi = std::numbers::pi;
 
 // The default document drives object 1 at 6 rpm with 1 N·m.
 struct Train : testing_support::TrainDocument {
+    Design design;
     TrainGeometry geometry;
     TrainKinematics kin;
     LoadFlow loads() {
         GeometryCache cache;
-        geometry = buildTrainGeometry(doc, cache);
-        kin = placeTrain(doc, geometry);
-        return computeLoads(doc, geometry, kin);
+        design = readDesign(doc);
+        geometry = buildTrainGeometry(design, cache);
+        kin = placeTrain(design, geometry);
+        return computeLoads(design, geometry, kin);
     }
 };
 
@@ -41,7 +43,7 @@ TEST(LoadShares, AutoSetAndScaled) {
         Train t;
         for (size_t i = 0; i < c.set.size(); ++i)
             t.add(static_cast<int>(i) + 2, "gear", 1, "axle")["loadShare"] = c.set[i];
-        auto shares = loadShares(t.doc, 1);
+        auto shares = loadShares(readDesign(t.doc), 1);
         ASSERT_EQ(shares.size(), c.shares.size());
         for (size_t i = 0; i < c.shares.size(); ++i)
             EXPECT_NEAR(shares[static_cast<int>(i) + 2], c.shares[i], 1e-12) << i;
@@ -140,7 +142,7 @@ TEST(Loads, PlanetaryMemberTorques) {
     EXPECT_NEAR(l.members->sun, 2, 1e-12);
     EXPECT_NEAR(l.members->ring, 2 * q, 1e-12);
     EXPECT_NEAR(l.members->carrier, -2 * (1 + q), 1e-12);
-    EXPECT_EQ(l.outputMember, "carrier");
+    EXPECT_EQ(l.outputMember, Member::Carrier);
     EXPECT_NEAR(l.Tout, 2 * (1 + q), 1e-12);
     const auto& g = *t.geometry.objects.at(2).set;
     EXPECT_NEAR(*l.planetForce, 2 / (g.sun->rb / std::cos(g.alphaW) / 1000 * 3), 1e-9);
@@ -155,18 +157,18 @@ TEST(Loads, PlanetaryMemberTorques) {
     EXPECT_NEAR(f.drives[1].torque, 2 * q, 1e-12);
     const double ringRate = formRate(*t.kin.states.at(2).ring, {6 * 2 * kPi / 60, 3 * 2 * kPi / 60});
     EXPECT_NEAR(f.drives[1].power, 2 * q * ringRate, 1e-12);
-    EXPECT_EQ(driveNote(t.doc, f, 1).rfind("Coupled to Drive 1: 5 N·m · ", 0), 0u);
+    EXPECT_EQ(driveNote(t.design, f, 1).rfind("Coupled to Drive 1: 5 N·m · ", 0), 0u);
 }
 
 TEST(Loads, DriveNotes) {
     Train t;
     LoadFlow f = t.loads();
-    EXPECT_EQ(driveNote(t.doc, f, 0), "Input: 1 N·m · 0.63 W");
-    EXPECT_EQ(driveNote(t.doc, f, 1), "");
+    EXPECT_EQ(driveNote(t.design, f, 0), "Input: 1 N·m · 0.63 W");
+    EXPECT_EQ(driveNote(t.design, f, 1), "");
     f.drives.push_back({});
-    EXPECT_EQ(driveNote(t.doc, f, 1), "");
+    EXPECT_EQ(driveNote(t.design, f, 1), "");
     f.drives[1].required = DriveLoad::Required{-2, 0};
-    EXPECT_EQ(driveNote(t.doc, f, 1), "Coupled to Drive 1: 2 N·m · 0 W");
+    EXPECT_EQ(driveNote(t.design, f, 1), "Coupled to Drive 1: 2 N·m · 0 W");
 }
 
 } // namespace

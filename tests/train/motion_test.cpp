@@ -13,6 +13,7 @@ constexpr double kPi = std::numbers::pi;
 // Three 15-tooth gears in a row, 0.4 mm backlash each, lost motion on.
 struct ThreeGears {
     Document doc = defaultDocument();
+    Design design;
     TrainGeometry geometry;
     MotionState state;
     ThreeGears() {
@@ -26,15 +27,18 @@ struct ThreeGears {
         }
         doc["nextId"] = 4;
         GeometryCache cache;
-        geometry = buildTrainGeometry(doc, cache);
-        state.doc = &doc;
+        design = readDesign(doc);
+        geometry = buildTrainGeometry(design, cache);
+        state.design = &design;
         state.geometry = &geometry;
         state.angles = {0};
         edited();
     }
-    // What the editor does after an edit: place with the held slack, then update.
+    // What the editor does after an edit: read the design again, place with the
+    // held slack, then update.
     void edited() {
-        state.kinematics = placeTrain(doc, geometry, state.dirs, state.hand, state.slack ? &*state.slack : nullptr);
+        design = readDesign(doc);
+        state.kinematics = placeTrain(design, geometry, state.dirs, state.hand, state.slack ? &*state.slack : nullptr);
         updateLostMotion(state, std::nullopt);
     }
     void turnTo(double theta) {
@@ -53,11 +57,11 @@ struct ThreeGears {
 
 TEST(LostMotion, ActiveOnlyWithBacklashAndTheSetting) {
     Document doc = defaultDocument();
-    EXPECT_FALSE(lostMotionActive(doc));
+    EXPECT_FALSE(lostMotionActive(readDesign(doc)));
     doc["objects"]["1"]["backlash"] = 0.1;
-    EXPECT_TRUE(lostMotionActive(doc));
+    EXPECT_TRUE(lostMotionActive(readDesign(doc)));
     doc["settings"]["lostMotion"] = false;
-    EXPECT_FALSE(lostMotionActive(doc));
+    EXPECT_FALSE(lostMotionActive(readDesign(doc)));
 }
 
 TEST(LostMotion, FirstSolveTakesEveryMeshUpOnTheLoadFlank) {
@@ -133,7 +137,7 @@ TEST(LostMotion, SwitchedOffEveryMeshChangesFlankAtOnce) {
 TEST(LostMotion, HandOnTheLastGearClosesEveryGapBeforeDriveOneMoves) {
     ThreeGears t;
     t.turnTo(0.5);
-    t.state.hand = Hand{3, "body"};
+    t.state.hand = HandGrip{3, Member::None};
     t.edited();
     const double start = *t.at(3).phase;
     const double gaps = 2 * t.lim(2) + 2 * t.lim(3);
@@ -161,12 +165,13 @@ TEST(LostMotion, PlanetarySetTakesBothMeshesUpAsOneDeadBand) {
     doc["objects"]["3"] = out;
     doc["nextId"] = 4;
     GeometryCache cache;
-    const TrainGeometry geometry = buildTrainGeometry(doc, cache);
+    Design design = readDesign(doc);
+    const TrainGeometry geometry = buildTrainGeometry(design, cache);
     MotionState st;
-    st.doc = &doc;
+    st.design = &design;
     st.geometry = &geometry;
     st.angles = {0};
-    st.kinematics = placeTrain(doc, geometry);
+    st.kinematics = placeTrain(design, geometry);
     updateLostMotion(st, std::nullopt);
     const ObjectPlacement* p = &st.kinematics.states.at(2);
     ASSERT_GT(p->setLag, 0);
@@ -182,14 +187,16 @@ TEST(LostMotion, PlanetarySetTakesBothMeshesUpAsOneDeadBand) {
     const double held = output();
     const double band = 2 * std::abs(p->setGain * p->setLag / p->rot->k[0]);
     doc["drives"][0]["rpm"] = -6;
-    st.kinematics = placeTrain(doc, geometry, st.dirs, st.hand, &*st.slack);
+    design = readDesign(doc);
+    st.kinematics = placeTrain(design, geometry, st.dirs, st.hand, &*st.slack);
     updateLostMotion(st, std::nullopt);
     turnTo(0.5 - 0.5 * band);
     EXPECT_EQ(p->flankSet, 0);
     EXPECT_NEAR(output(), held, 1e-12); // the output waits out the whole band
     for (int r = 0; r < 200; ++r) turnTo(0.5 - 0.5 * band + (r % 2 ? 0.02 : -0.02));
     doc["drives"][0]["rpm"] = 6;
-    st.kinematics = placeTrain(doc, geometry, st.dirs, st.hand, &*st.slack);
+    design = readDesign(doc);
+    st.kinematics = placeTrain(design, geometry, st.dirs, st.hand, &*st.slack);
     for (int i = 1; i <= 50; ++i) turnTo(0.5 + 0.05 * i);
     EXPECT_EQ(p->setTake, p->setRef);
     EXPECT_EQ(p->flankSet, 1);
@@ -208,17 +215,18 @@ TEST(LostMotion, HandBehindAPlanetarySetCrossesItsBandFirst) {
     doc["objects"]["3"] = out;
     doc["nextId"] = 4;
     GeometryCache cache;
-    const TrainGeometry geometry = buildTrainGeometry(doc, cache);
+    const Design design = readDesign(doc);
+    const TrainGeometry geometry = buildTrainGeometry(design, cache);
     std::vector<double> moved;
     for (double d : {1.0, -1.0}) {
         MotionState st;
-        st.doc = &doc;
+        st.design = &design;
         st.geometry = &geometry;
         st.angles = {0.3};
-        st.kinematics = placeTrain(doc, geometry);
+        st.kinematics = placeTrain(design, geometry);
         updateLostMotion(st, std::nullopt);
-        st.hand = Hand{3, "body"};
-        st.kinematics = placeTrain(doc, geometry, st.dirs, st.hand, &*st.slack);
+        st.hand = HandGrip{3, Member::None};
+        st.kinematics = placeTrain(design, geometry, st.dirs, st.hand, &*st.slack);
         updateLostMotion(st, std::nullopt);
         const ObjectPlacement& p = st.kinematics.states.at(2);
         const double band = 2 * std::abs(p.setGain * p.setLag / p.rot->k[0]);
@@ -240,15 +248,15 @@ TEST(LostMotion, HandBehindAPlanetarySetCrossesItsBandFirst) {
 TEST(Motion, DriveAdvanceSpeedsAndRatios) {
     Document doc = defaultDocument(); // drive 1 at 6 rpm
     DriveAngles angles{0};
-    advanceDrives(doc, angles, 0.5, 0.5, [](int, double) { return -1.0; });
+    advanceDrives(readDesign(doc), angles, 0.5, 0.5, [](int, double) { return -1.0; });
     EXPECT_NEAR(angles[0], -6 * 2 * kPi / 60 * 0.25, 1e-15);
 
     ObjectPlacement gear;
-    gear.type = "gear";
+    gear.type = ObjectType::Gear;
     gear.rot = AngleForm{{-0.5, 2}, 1};
     EXPECT_DOUBLE_EQ(objectRpm(gear, {6, 1}), -1);
     ObjectPlacement rack;
-    rack.type = "rack";
+    rack.type = ObjectType::Rack;
     rack.travel = AngleForm{{15}, 0};
     EXPECT_EQ(objectRpm(rack, {6}), 0);
     EXPECT_NEAR(rackSpeed(rack, {6}), 2 * kPi * 90, 1e-9);
@@ -268,11 +276,11 @@ TEST(Motion, DriveAdvanceSpeedsAndRatios) {
 TEST(Motion, SpeedEntryRefusesAZeroCoefficient) {
     TrainKinematics kin;
     ObjectPlacement held;
-    held.type = "gear";
+    held.type = ObjectType::Gear;
     held.rot = AngleForm{{0, 2}, 0}; // does not turn with drive 1
     kin.states[2] = held;
     ObjectPlacement rack;
-    rack.type = "rack";
+    rack.type = ObjectType::Rack;
     rack.travel = AngleForm{{15, 0}, 0};
     kin.states[3] = rack;
     EXPECT_FALSE(driveRpmForObjectSpeed(kin, 2, 0, 10));

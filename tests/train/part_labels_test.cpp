@@ -1,7 +1,9 @@
 // Part labels: the text of each kind of part in both unit systems, and where
 // a text fits in a part's band(s).
-#include "exchange/labels.h"
+#include "curves/label_layout.h"
+#include "train/part_labels.h"
 
+#include "document/design.h"
 #include "document/document.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +18,7 @@ constexpr double kDeg = std::numbers::pi / 180;
 constexpr const char* kDefaultGearLabel = "*1 M2 N=15 D=30mm PA=20";
 
 TEST(LabelText, DefaultGearMatchesTheDocumentedExample) {
-    EXPECT_EQ(labelText(defaultDocument()["objects"]["1"], "", "metric"), kDefaultGearLabel);
+    EXPECT_EQ(labelText(readDesign(defaultDocument()).root(), "", UnitSystem::Metric), kDefaultGearLabel);
 }
 
 struct TextCase {
@@ -38,6 +40,15 @@ Json chainWheels(int NA, int NB) {
     wheels[0]["N"] = NA;
     wheels[1]["N"] = NB;
     return wheels;
+}
+
+// The object as the design reads it, alone in a document.
+DesignObject record(const Json& o) {
+    Document doc = defaultDocument();
+    const int id = o["id"].get<int>();
+    doc["objects"] = Json{{std::to_string(id), o}};
+    doc["rootId"] = id;
+    return readDesign(doc).root();
 }
 
 std::vector<TextCase> textCases() {
@@ -80,7 +91,8 @@ std::vector<TextCase> textCases() {
 TEST(LabelText, EveryKindOfPart) {
     for (const TextCase& c : textCases()) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(labelText(c.object, c.member, c.unitSystem), c.text);
+        const UnitSystem units = std::string_view(c.unitSystem) == "imperial" ? UnitSystem::Imperial : UnitSystem::Metric;
+        EXPECT_EQ(labelText(record(c.object), c.member, units), c.text);
     }
 }
 

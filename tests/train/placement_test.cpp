@@ -15,12 +15,14 @@ using testing_support::insidePolygon;
 constexpr double kPi = std::numbers::pi;
 
 struct Train : testing_support::TrainDocument {
+    Design design;
     TrainGeometry geometry;
     TrainKinematics kin;
     void place(const PlacementSlack* slack = nullptr) {
         GeometryCache cache;
-        geometry = buildTrainGeometry(doc, cache);
-        kin = placeTrain(doc, geometry, {}, std::nullopt, slack);
+        design = readDesign(doc);
+        geometry = buildTrainGeometry(design, cache);
+        kin = placeTrain(design, geometry, {}, std::nullopt, slack);
     }
 };
 
@@ -79,12 +81,12 @@ TEST(PlaceTrain, BacklashTakeUpLagsBehindTheDriver) {
     EXPECT_NEAR(s.meshRef, s.meshLag, 1e-15);
     EXPECT_EQ(s.flank, 1);
     // Reversed drive: the other flank.
-    TrainKinematics reversed = placeTrain(t.doc, t.geometry, {-1.0});
+    TrainKinematics reversed = placeTrain(t.design, t.geometry, {-1.0});
     EXPECT_NEAR(reversed.states.at(2).meshRef, -s.meshLag, 1e-15);
     // Inside the gap.
     PlacementSlack slack;
     slack.pairs[2] = 0;
-    TrainKinematics gap = placeTrain(t.doc, t.geometry, {}, std::nullopt, &slack);
+    TrainKinematics gap = placeTrain(t.design, t.geometry, {}, std::nullopt, &slack);
     EXPECT_EQ(gap.states.at(2).flank, 0);
     EXPECT_NEAR(evaluateForm(*s.rot, {0}) - evaluateForm(*gap.states.at(2).rot, {0}), s.meshLag, 1e-12);
 }
@@ -164,7 +166,7 @@ TEST(PlaceTrain, TeethOfEveryMeshKindInterlock) {
         const int checkedPair = c.b > c.a ? c.b : c.a;
         ASSERT_TRUE(t.geometry.pairs.count(checkedPair)) << c.kind;
         EXPECT_EQ(t.geometry.pairs.at(checkedPair).kind, c.kind);
-        const bool rack = t.geometry.objects.at(c.b).kind == "rack";
+        const bool rack = t.geometry.objects.at(c.b).kind == ObjectType::Rack;
         const double halfPitch = kPi / t.geometry.objects.at(c.a).gear->N;
         for (double theta : {0.0, 0.13, 0.5, 1.9, -2.6}) {
             std::vector<double> at{theta};
@@ -182,14 +184,14 @@ TEST(RackWindow, LengthModeCentresOnThePinionAndRoundsHalfUp) {
     Json& rack = t.add(2, "rack", 1, "mesh");
     rack["display"] = "length";
     t.place();
-    auto w = rackWindow(t.doc, t.geometry, 2);
+    auto w = rackWindow(t.design, t.geometry, 2);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->k0, -8);
     EXPECT_NEAR(w->x1 - w->x0, 16 * 2 * kPi, 1e-9);
     // 15 teeth: −7.5 rounds towards +∞ on every platform.
     t.doc["objects"]["2"]["teeth"] = 15;
     t.place();
-    w = rackWindow(t.doc, t.geometry, 2);
+    w = rackWindow(t.design, t.geometry, 2);
     EXPECT_EQ(w->k0, -7);
     ToothRange r = rackToothRange(*w, 2 * kPi, 123);
     EXPECT_EQ(r.first, -7);
@@ -201,7 +203,7 @@ TEST(RackWindow, FadeModeFollowsTheTravelByWholeTeeth) {
     t.add(2, "rack", 1, "mesh");
     t.add(3, "gear", 2, "mesh", 40);
     t.place();
-    auto w = rackWindow(t.doc, t.geometry, 2);
+    auto w = rackWindow(t.design, t.geometry, 2);
     ASSERT_TRUE(w);
     const double p = 2 * kPi;
     EXPECT_EQ(w->mode, "fade");
@@ -214,7 +216,7 @@ TEST(RackWindow, FadeModeFollowsTheTravelByWholeTeeth) {
     EXPECT_EQ(still.last - still.first + 1, w->teeth);
     // A negative end margin counts as 0; the window travels unwrapped.
     t.doc["objects"]["2"]["endMargin"] = -5;
-    w = rackWindow(t.doc, t.geometry, 2);
+    w = rackWindow(readDesign(t.doc), t.geometry, 2);
     EXPECT_EQ(w->margin, 0);
     EXPECT_EQ(wrapRackTravel(*w, p, 1234.5), 1234.5);
 }
@@ -278,9 +280,9 @@ TEST(PlaceTrain, BrokenTreesNeverLoop) {
     t.add(5, "gear", 1, "mesh");
     t.place();
     EXPECT_EQ(t.kin.order, (std::vector<int>{1, 5}));
-    TrainKinematics withHand = placeTrain(t.doc, t.geometry, {}, Hand{3, ""});
+    TrainKinematics withHand = placeTrain(t.design, t.geometry, {}, HandGrip{3, Member::None});
     EXPECT_TRUE(withHand.back.empty());
-    TrainKinematics handOnChild = placeTrain(t.doc, t.geometry, {}, Hand{5, ""});
+    TrainKinematics handOnChild = placeTrain(t.design, t.geometry, {}, HandGrip{5, Member::None});
     EXPECT_EQ(handOnChild.back, (std::set<int>{5}));
     EXPECT_NEAR(handOnChild.states.at(5).meshRef, -t.kin.states.at(5).meshRef, 1e-15);
 }

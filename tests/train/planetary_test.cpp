@@ -21,6 +21,7 @@ constexpr double kPi = std::numbers::pi;
 // The default driver with a planetary set on its axle (id 2).
 struct SetTrain {
     Document doc = defaultDocument();
+    Design design;
     TrainGeometry geometry;
     TrainKinematics kin;
     SetTrain() {
@@ -34,8 +35,9 @@ struct SetTrain {
     void place(const std::vector<std::optional<double>>& dirs = {}, const PlacementSlack* slack = nullptr) {
         syncDrives(doc);
         GeometryCache cache;
-        geometry = buildTrainGeometry(doc, cache);
-        kin = placeTrain(doc, geometry, dirs, std::nullopt, slack);
+        design = readDesign(doc);
+        geometry = buildTrainGeometry(design, cache);
+        kin = placeTrain(design, geometry, dirs, std::nullopt, slack);
     }
     const PartGeometry& g() const { return geometry.objects.at(2); }
     const ObjectPlacement& s() const { return kin.states.at(2); }
@@ -52,7 +54,7 @@ bool has(const std::vector<std::string>& list, const std::string& text) {
 TEST(PlanetarySet, DefaultSetIsEquallySpacedAndTurnsTheCarrierAtOneInThreeAndAHalf) {
     SetTrain t;
     t.place();
-    ASSERT_EQ(t.g().kind, "planetary");
+    ASSERT_EQ(t.g().kind, ObjectType::Planetary);
     ASSERT_EQ(t.g().angles.size(), 3u);
     EXPECT_TRUE(t.g().equal);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(t.g().angles[i], i * 2 * kPi / 3, 1e-12);
@@ -63,7 +65,7 @@ TEST(PlanetarySet, DefaultSetIsEquallySpacedAndTurnsTheCarrierAtOneInThreeAndAHa
     EXPECT_NEAR(t.g().set->planetRing.a, t.g().a, 1e-9);
     EXPECT_NEAR(t.g().set->planetRing.alphaW, t.g().set->alphaW, 1e-9);
     const ObjectPlacement& s = t.s();
-    EXPECT_EQ(s.outputMember, "carrier");
+    EXPECT_EQ(s.outputMember, Member::Carrier);
     EXPECT_NEAR(formRate(*s.carrier, {1}) / formRate(*s.sun, {1}), 1 / 3.5, 1e-12);
     EXPECT_NEAR(formRate(*s.rot, {1}), formRate(*s.carrier, {1}), 0);
     EXPECT_EQ(formRate(*s.ring, {1}), 0);
@@ -182,7 +184,7 @@ TEST(PlanetarySet, EveryRoleCombinationGivesItsRatio) {
         t.set()["roles"] = Json{{"sun", c.sun}, {"carrier", c.carrier}, {"ring", c.ring}};
         t.place();
         const ObjectPlacement& s = t.s();
-        EXPECT_EQ(s.outputMember, c.output);
+        EXPECT_EQ(memberName(s.outputMember), c.output);
         const double in = std::string(c.sun) == "input" ? formRate(*s.sun, {1})
                           : std::string(c.carrier) == "input" ? formRate(*s.carrier, {1})
                                                               : formRate(*s.ring, {1});
@@ -206,9 +208,10 @@ TEST(PlanetarySet, SecondDriveOnTheRingMakesADifferential) {
     EXPECT_NEAR(formRate(*s.carrier, {0, 1}), 30.0 / 42, 1e-15);
     EXPECT_NEAR(formRate(*s.carrier, {2, 3}), (2 * 12.0 + 3 * 30.0) / 42, 1e-12);
     // Without a drive targeting it the member stands still.
-    Json drives = t.doc["drives"];
-    drives.erase(1);
-    MemberForms m = solveMembers(t.set(), AngleForm{{1, 0}, 0}, drives, 0, 2);
+    Document oneDrive = t.doc;
+    oneDrive["drives"].erase(1);
+    const Design design = readDesign(oneDrive);
+    MemberForms m = solveMembers(*design.find(2), AngleForm{{1, 0}, 0}, design.drives, 0, 2);
     EXPECT_EQ(formRate(m.ring, {5, 7}), 0);
 }
 
@@ -217,7 +220,7 @@ TEST(PlanetarySet, SecondDriveOnTheCarrierTurnsTheRingOutput) {
     t.set()["roles"] = Json{{"sun", "input"}, {"carrier", "input2"}, {"ring", "output"}};
     t.place();
     const ObjectPlacement& s = t.s();
-    EXPECT_EQ(s.outputMember, "ring");
+    EXPECT_EQ(s.outputMember, Member::Ring);
     EXPECT_NEAR(s.rot->k[0], -12.0 / 30, 1e-15);
     EXPECT_NEAR(s.rot->k[1], 42.0 / 30, 1e-15);
 }
@@ -233,12 +236,12 @@ TEST(PlanetarySet, DrivingMemberSetsTheLoadDirection) {
     t.doc["nextId"] = 4;
     t.place();
     EXPECT_EQ(t.s().loadDir, 1); // the sun pushes
-    TrainKinematics backwards = placeTrain(t.doc, t.geometry, {}, Hand{3, "body"});
+    TrainKinematics backwards = placeTrain(t.design, t.geometry, {}, HandGrip{3, Member::None});
     EXPECT_EQ(backwards.states.at(2).loadDir, -1); // the carrier pushes against the fixed ring
-    TrainKinematics bySun = placeTrain(t.doc, t.geometry, {}, Hand{2, "sun"});
+    TrainKinematics bySun = placeTrain(t.design, t.geometry, {}, HandGrip{2, Member::Sun});
     EXPECT_EQ(bySun.states.at(2).loadDir, 1);
     // A fixed member cannot push: the grabbed set counts as driven from its output.
-    TrainKinematics byRing = placeTrain(t.doc, t.geometry, {}, Hand{2, "ring"});
+    TrainKinematics byRing = placeTrain(t.design, t.geometry, {}, HandGrip{2, Member::Ring});
     EXPECT_EQ(byRing.states.at(2).loadDir, -1);
 }
 
@@ -304,7 +307,7 @@ TEST(PlanetarySet, TeethOfSunPlanetsAndRingInterlock) {
         t.place({}, &slack);
         const PlanetarySet& set = *t.g().set;
         const ObjectPlacement& s = t.s();
-        ASSERT_EQ(s.outputMember, c.output);
+        ASSERT_EQ(memberName(s.outputMember), c.output);
         ASSERT_EQ(s.flankSet, 0);
         for (double theta : {0.0, 0.13, 0.5, 1.9, -2.6}) {
             std::vector<double> at{theta};

@@ -20,9 +20,9 @@ TEST(GeometryCache, HitsShareTheResultAndUnusedEntriesAreDropped) {
     Train t;
     t.add(2, "gear", 1, "mesh");
     t.add(3, "gear", 2, "axle")["N"] = 40;
-    TrainGeometry first = buildTrainGeometry(t.doc, cache);
+    TrainGeometry first = buildTrainGeometry(readDesign(t.doc), cache);
     const size_t entries = cache.size();
-    TrainGeometry again = buildTrainGeometry(t.doc, cache);
+    TrainGeometry again = buildTrainGeometry(readDesign(t.doc), cache);
     EXPECT_EQ(first.objects.at(1).gear, again.objects.at(1).gear); // the same object, not a copy
     EXPECT_EQ(cache.size(), entries);
     // Gears 1 and 2 are identical calls: one entry serves both.
@@ -30,17 +30,17 @@ TEST(GeometryCache, HitsShareTheResultAndUnusedEntriesAreDropped) {
 
     // Inputs equal to 6 decimals hit the same entry.
     t.doc["objects"]["3"]["module"] = 2 + 1e-9;
-    TrainGeometry nudged = buildTrainGeometry(t.doc, cache);
+    TrainGeometry nudged = buildTrainGeometry(readDesign(t.doc), cache);
     EXPECT_EQ(nudged.objects.at(3).gear, again.objects.at(3).gear);
 
     // Editing gear 3 rebuilds it alone; its old outline leaves the cache.
     t.doc["objects"]["3"]["N"] = 41;
-    TrainGeometry edited = buildTrainGeometry(t.doc, cache);
+    TrainGeometry edited = buildTrainGeometry(readDesign(t.doc), cache);
     EXPECT_EQ(edited.objects.at(1).gear, again.objects.at(1).gear);
     EXPECT_NE(edited.objects.at(3).gear, again.objects.at(3).gear);
     EXPECT_EQ(cache.size(), entries);
     t.doc["objects"].erase("3");
-    buildTrainGeometry(t.doc, cache);
+    buildTrainGeometry(readDesign(t.doc), cache);
     EXPECT_LT(cache.size(), entries);
 }
 
@@ -50,7 +50,7 @@ TEST(TrainGeometry, ShiftedPairGetsTheTipReductionOnBothGears) {
     t.add(2, "gear", 1, "mesh")["shift"] = 0.5;
     t.add(3, "gear", 1, "mesh", kPi); // unshifted mate: a smaller k that must not win
     GeometryCache cache;
-    TrainGeometry g = buildTrainGeometry(t.doc, cache);
+    TrainGeometry g = buildTrainGeometry(readDesign(t.doc), cache);
     const double k = workingMesh(15, 15, 2, 20 * kPi / 180, 0.5, 0.5, false).k;
     EXPECT_NEAR(k, 0.15, 0.01);
     EXPECT_NEAR(g.objects.at(1).ra, 15 + 1.5 * 2 - 2 * k, 1e-9);
@@ -72,7 +72,7 @@ TEST(TrainGeometry, PairKindsAndRackValues) {
     t.add(8, "planetary", 1, "axle");
     t.add(9, "gear", 8, "mesh");
     GeometryCache cache;
-    TrainGeometry g = buildTrainGeometry(t.doc, cache);
+    TrainGeometry g = buildTrainGeometry(readDesign(t.doc), cache);
     EXPECT_EQ(g.pairs.at(2).kind, "ringChild");
     EXPECT_NEAR(g.pairs.at(2).a, 25, 1e-9);
     EXPECT_EQ(g.pairs.at(3).kind, "rackChild");
@@ -82,7 +82,7 @@ TEST(TrainGeometry, PairKindsAndRackValues) {
     EXPECT_NEAR(g.pairs.at(5).a, 20, 1e-12);
     EXPECT_EQ(g.pairs.at(7).kind, "ringParent");
     // A planetary set has geometry but no pair with a mesh child.
-    EXPECT_EQ(g.objects.at(8).kind, "planetary");
+    EXPECT_EQ(g.objects.at(8).kind, ObjectType::Planetary);
     EXPECT_FALSE(g.pairs.count(9));
     const PartGeometry& rack = g.objects.at(3);
     EXPECT_EQ(rack.teeth, 16);
@@ -103,7 +103,7 @@ TEST(TrainGeometry, ChainAndBeltDistancesSnap) {
     flatClose["belt"] = "FLAT";
     flatClose["distanceTarget"] = 10;
     GeometryCache cache;
-    TrainGeometry g = buildTrainGeometry(t.doc, cache);
+    TrainGeometry g = buildTrainGeometry(readDesign(t.doc), cache);
     const PartGeometry& chain = g.objects.at(2);
     EXPECT_EQ(chain.count, 38);
     EXPECT_NEAR(chain.d, 72.77, 0.01);
@@ -167,7 +167,7 @@ TEST(DesignChecks, WarningTextsAndPlaces) {
         Train t;
         c.setup(t);
         GeometryCache cache;
-        TrainGeometry g = buildTrainGeometry(t.doc, cache);
+        TrainGeometry g = buildTrainGeometry(readDesign(t.doc), cache);
         EXPECT_EQ(g.warnings, c.expected) << c.name;
     }
 }
@@ -190,7 +190,7 @@ TEST(TrainGeometry, BrokenTreesBuildWithoutPairs) {
     t.add(4, "gear", 5, "mesh");       // a loop 4 ↔ 5
     t.add(5, "gear", 4, "mesh");
     GeometryCache cache;
-    TrainGeometry g = buildTrainGeometry(t.doc, cache);
+    TrainGeometry g = buildTrainGeometry(readDesign(t.doc), cache);
     EXPECT_EQ(g.objects.size(), 5u);
     EXPECT_FALSE(g.pairs.count(2));
     EXPECT_FALSE(g.pairs.count(3));
@@ -201,7 +201,7 @@ TEST(TrainGeometry, AbsurdDistancesEndPromptly) {
     t.add(2, "chain", 1, "axle")["distanceTarget"] = 1e300;
     t.add(3, "belt", 1, "axle")["distanceTarget"] = -1e300;
     GeometryCache cache;
-    TrainGeometry g = buildTrainGeometry(t.doc, cache);
+    TrainGeometry g = buildTrainGeometry(readDesign(t.doc), cache);
     EXPECT_EQ(g.objects.at(2).count, 0);
     EXPECT_EQ(g.objects.at(2).d, 1e300);
     // A negative target takes the smallest belt that fits.

@@ -124,16 +124,18 @@ TEST(Stage, EasingDoesNotDependOnTheFrameRate) {
 }
 
 struct Train : testing_support::TrainDocument {
+    Design design;
     GeometryCache cache;
     TrainGeometry geometry;
     MotionState motion;
     AnimationClock clock;
     void place() {
-        geometry = buildTrainGeometry(doc, cache);
-        motion.doc = &doc;
+        design = readDesign(doc);
+        geometry = buildTrainGeometry(design, cache);
+        motion.design = &design;
         motion.geometry = &geometry;
-        motion.kinematics = placeTrain(doc, geometry);
-        syncDriveAngles(doc, motion.angles);
+        motion.kinematics = placeTrain(design, geometry);
+        syncDriveAngles(design, motion.angles);
     }
     void stop() {
         clock.speed = 0;

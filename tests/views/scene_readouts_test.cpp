@@ -33,8 +33,9 @@ struct Hud : testing_support::TrainDocument {
     std::vector<std::string> lines(std::optional<int> selected, const DriveAngles& angles) {
         if (selected) doc["selectedId"] = *selected;
         else doc["selectedId"] = nullptr;
-        geometry = buildTrainGeometry(doc, cache);
-        kin = placeTrain(doc, geometry);
+        const Design design = readDesign(doc);
+        geometry = buildTrainGeometry(design, cache);
+        kin = placeTrain(design, geometry);
         return hudLines(doc, geometry, kin, angles);
     }
 };

@@ -57,8 +57,9 @@ struct Stage : testing_support::TrainDocument {
 
     void sync() {
         doc = normaliseDocument(doc).document;
-        geometry = buildTrainGeometry(doc, cache);
-        kin = placeTrain(doc, geometry);
+        const Design design = readDesign(doc);
+        geometry = buildTrainGeometry(design, cache);
+        kin = placeTrain(design, geometry);
         scene.sync(doc, geometry, kin);
     }
     void frame(const DriveAngles& angles) { scene.frame(doc, geometry, kin, angles, view, true); }

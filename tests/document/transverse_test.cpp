@@ -1,4 +1,4 @@
-#include "train/transverse.h"
+#include "document/design.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,14 @@ namespace cogsmith {
 namespace {
 
 const double kDeg20 = 20 * std::numbers::pi / 180;
+
+// The object as the design reads it, alone in a document.
+DesignObject record(Json object) {
+    object["id"] = 1;
+    Document doc = defaultDocument();
+    doc["objects"] = Json{{"1", object}};
+    return readDesign(doc).root();
+}
 
 TEST(TransverseValues, HelicalFormsTurnNormalValuesIntoTransverseOnes) {
     const double beta = 0.3;
@@ -23,8 +31,9 @@ TEST(TransverseValues, HelicalFormsTurnNormalValuesIntoTransverseOnes) {
         {"gear", "helical", beta, 2 / std::cos(beta), helicalAlpha, 0.4 * std::cos(beta)},
         {"gear", "double", beta, 2 / std::cos(beta), helicalAlpha, 0.4 * std::cos(beta)},
         {"internal", "herringbone", beta, 2 / std::cos(beta), helicalAlpha, 0.4 * std::cos(beta)},
-        {"chain", "helical", 0, 2, kDeg20, 0.4},
-        {"belt", "herringbone", 0, 2, kDeg20, 0.4},
+        // Wheel sets have no tooth system and no helix.
+        {"chain", "helical", 0, 0, 0, 0},
+        {"belt", "herringbone", 0, 0, 0, 0},
         {"gear", nullptr, 0, 2, kDeg20, 0.4},
     };
     for (const auto& c : cases) {
@@ -38,7 +47,7 @@ TEST(TransverseValues, HelicalFormsTurnNormalValuesIntoTransverseOnes) {
         } else {
             object.erase("helix");
         }
-        TransverseValues t = transverseValues(object);
+        TransverseValues t = transverseValues(record(object));
         const char* form = c.form ? c.form : "none";
         EXPECT_EQ(t.beta, c.beta) << c.type << " " << form;
         EXPECT_DOUBLE_EQ(t.m, c.m) << c.type << " " << form;
@@ -48,7 +57,7 @@ TEST(TransverseValues, HelicalFormsTurnNormalValuesIntoTransverseOnes) {
 }
 
 TEST(TransverseValues, MissingValuesCountAsZero) {
-    TransverseValues t = transverseValues(Json{{"type", "rack"}, {"helix", {{"form", "helical"}}}});
+    TransverseValues t = transverseValues(record(Json{{"type", "rack"}, {"helix", {{"form", "helical"}}}}));
     EXPECT_EQ(t.beta, 0);
     EXPECT_EQ(t.m, 0);
     EXPECT_EQ(t.alpha, 0);
@@ -56,7 +65,7 @@ TEST(TransverseValues, MissingValuesCountAsZero) {
     // A rack has no shift: only module and pressure angle change.
     Json rack = createObject("rack", 2);
     rack["helix"]["form"] = "helical";
-    t = transverseValues(rack);
+    t = transverseValues(record(rack));
     EXPECT_DOUBLE_EQ(t.m, 2 / std::cos(kDeg20));
     EXPECT_EQ(t.x, 0);
 }
@@ -76,9 +85,10 @@ TEST(PartTolerance, IsTheCurvePrecisionBoundedByTheModule) {
             doc["settings"].erase("curveTolerance");
         else
             doc["settings"]["curveTolerance"] = c.tolerance;
-        EXPECT_DOUBLE_EQ(partTolerance(doc, c.module), c.expected) << c.tolerance << " " << c.module;
+        EXPECT_DOUBLE_EQ(partTolerance(readDesign(doc).settings, c.module), c.expected)
+            << c.tolerance << " " << c.module;
     }
-    EXPECT_DOUBLE_EQ(partTolerance(Json::object(), 2), 0.002);
+    EXPECT_DOUBLE_EQ(partTolerance(Settings{}, 2), 0.002);
 }
 
 } // namespace
