@@ -234,6 +234,9 @@ CliRun runWithMemoryCap(long kib, const std::vector<std::string>& args) {
 }
 
 TEST(CliFaults, RunningOutOfMemoryIsSaidPlainly) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory up front and cannot run under a memory cap";
+#endif
     // The cap leaves room for the program itself...
     CliRun small = runWithMemoryCap(65536, {"new"});
     ASSERT_EQ(small.status, 0) << small.err;
