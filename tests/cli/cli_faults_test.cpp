@@ -28,12 +28,7 @@ using testing_support::CliRun;
 using testing_support::runCli;
 using testing_support::writeTempFile;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::readFile;
 
 // A fresh empty folder for one test.
 std::string freshFolder(const std::string& name) {

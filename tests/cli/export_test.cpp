@@ -14,12 +14,7 @@ namespace {
 using testing_support::runCli;
 using testing_support::writeTempFile;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::readFile;
 
 std::string defaultFile() { return writeTempFile("export.cs", writeJson(defaultDocument(), 1)); }
 

@@ -29,12 +29,7 @@ constexpr double kDeg = std::numbers::pi / 180;
 // A command that takes longer than this on a hostile file is working on something unbounded.
 constexpr double kSecondsAllowed = 20;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::readFile;
 
 // runCli, failing the test when the command takes too long.
 testing_support::CliRun timedRun(const std::vector<std::string>& args) {

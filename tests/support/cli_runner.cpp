@@ -51,6 +51,13 @@ CliRun runCli(const std::vector<std::string>& args, const std::string& stdinPath
     return r;
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 std::string writeTempFile(const std::string& name, const std::string& text) {
     const std::string path = testFilePrefix() + name;
     std::ofstream(path, std::ios::binary) << text;

@@ -20,6 +20,9 @@ CliRun runCli(const std::vector<std::string>& args, const std::string& stdinPath
 // Writes `text` to a file in the test's temporary folder and returns its path.
 std::string writeTempFile(const std::string& name, const std::string& text);
 
+// The bytes of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
 // Parses JSON output, failing the current test when it is not JSON.
 Json parsedOutput(const std::string& text);
 
