@@ -92,8 +92,8 @@ public:
         host_.command(command, args.is_null() ? Json::object() : args,
                       [answer = std::move(answer)](const Json& result, const std::string& error) {
                           if (!answer) return;
-                          if (error.empty()) answer(HostAnswer{true, result, {}});
-                          else answer(HostAnswer{false, nullptr, error});
+                          if (error.empty()) answer(HostAnswer(result));
+                          else answer(HostAnswer(Refusal{error}));
                       });
     }
 
@@ -134,12 +134,7 @@ DesktopBridge::DesktopBridge(Editor& editor, platform::Platform& platform) : edi
     // the file record an older version kept in local storage.
     editor.addStartStep([this](std::function<void()> done) {
         std::optional<Json> legacy;
-        std::optional<std::string> text;
-        try {
-            text = platform_.storage.read("cs3.file");
-        } catch (...) {
-        }
-        if (text) legacy = parseJson(*text);
+        if (std::optional<std::string> text = platform_.storage.read("cs3.file")) legacy = parseJson(*text);
         flows_->restoreSession(legacy, std::move(done));
     });
 

@@ -36,23 +36,6 @@ constexpr std::pair<const char*, const char*> kHideClasses[] = {
     {"centerMarks", "hide-marks"}, {"curveTypes", "hide-curves"},     {"bezierNodes", "hide-nodes"},
     {"lineOfAction", "hide-loa"}};
 
-// The local store may be full, disabled or broken in a way the runtime reports
-// by throwing; the document still lives in memory, so every failure is dropped.
-std::optional<std::string> readStored(platform::Storage& storage, const std::string& key) {
-    try {
-        return storage.read(key);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-void writeStored(platform::Storage& storage, const std::string& key, const std::string& value) {
-    try {
-        storage.write(key, value);
-    } catch (...) {
-    }
-}
-
 void notifyAll(const std::vector<std::function<void()>>& listeners) {
     // A copy: a listener may subscribe another one while being called.
     const auto copy = listeners;
@@ -108,19 +91,19 @@ void Editor::start() {
     if (started_) return;
     started_ = true;
     // The theme first, so nothing is ever shown in the wrong colours.
-    lastRootClass_ = readStored(platform_.storage, kViewClassKey).value_or("blueprint");
+    lastRootClass_ = platform_.storage.read(kViewClassKey).value_or("blueprint");
     if (lastRootClass_.empty()) lastRootClass_ = "blueprint";
     platform_.page.setRootClass(lastRootClass_);
 
     Document document = defaultDocument();
-    if (auto text = readStored(platform_.storage, kDocumentKey)) {
+    if (auto text = platform_.storage.read(kDocumentKey)) {
         if (auto parsed = parseJson(*text)) {
             NormaliseResult normalised = normaliseDocument(*parsed);
-            if (normalised.ok) document = std::move(normalised.document);
+            if (normalised.ok()) document = std::move(normalised.value());
         }
     }
-    infoOpen_ = readStored(platform_.storage, kInfoKey) == std::optional<std::string>("1");
-    helpOpen_ = readStored(platform_.storage, kHelpKey) == std::optional<std::string>("1");
+    infoOpen_ = platform_.storage.read(kInfoKey) == std::optional<std::string>("1");
+    helpOpen_ = platform_.storage.read(kHelpKey) == std::optional<std::string>("1");
     doc_ = std::move(document);
     train_.motion().angles.clear();
     runStartSteps(0);
@@ -186,10 +169,12 @@ void Editor::whenReady(std::function<void()> listener) {
 std::optional<Document> Editor::linkFromLocation() {
     const std::string fragment = platform_.page.locationFragment();
     if (fragment.empty() || fragment == "#") return std::nullopt;
-    std::string error;
-    std::optional<Document> doc = cogsmith::openLinkFromLocation(fragment, doc_, &error);
-    if (!doc) platform_.system.log(error);
-    return doc;
+    Result<std::optional<Document>> doc = cogsmith::openLinkFromLocation(fragment, doc_);
+    if (!doc) {
+        platform_.system.log(doc.message());
+        return std::nullopt;
+    }
+    return std::move(doc).value();
 }
 
 bool Editor::openLinkFromLocation() {
@@ -284,7 +269,7 @@ void Editor::changeType(const std::string& type) {
     if (!selected) return;
     const Json* object = findObject(doc_, *selected);
     if (!object || stringOr(*object, "type", "") == type) return;
-    if (!canChangeType(doc_, *selected, type).ok) return;
+    if (!canChangeType(doc_, *selected, type)) return;
     const int id = *selected;
     edit(std::nullopt, [&](Document& d) { cogsmith::changeType(d, id, type, bank_); });
 }
@@ -298,7 +283,7 @@ void Editor::refresh() {
     if (classes != lastRootClass_) {
         lastRootClass_ = classes;
         platform_.page.setRootClass(classes);
-        writeStored(platform_.storage, kViewClassKey, classes);
+        platform_.storage.write(kViewClassKey, classes);
     }
 
     syncScene();
@@ -502,13 +487,13 @@ void Editor::setViewMode(const std::string& mode) {
 
 void Editor::toggleInfo() {
     infoOpen_ = !infoOpen_;
-    writeStored(platform_.storage, kInfoKey, infoOpen_ ? "1" : "0");
+    platform_.storage.write(kInfoKey, infoOpen_ ? "1" : "0");
     notifyAll(listeners_);
 }
 
 void Editor::toggleHelp() {
     helpOpen_ = !helpOpen_;
-    writeStored(platform_.storage, kHelpKey, helpOpen_ ? "1" : "0");
+    platform_.storage.write(kHelpKey, helpOpen_ ? "1" : "0");
     notifyAll(listeners_);
 }
 
@@ -517,7 +502,12 @@ void Editor::addMenuActions(const std::map<std::string, std::function<void()>>& 
 }
 
 void Editor::shareLink() {
-    const std::string link = shareLinkAddress(makeShareLink(doc_));
+    const Result<std::string> payload = shareLinkFor(doc_);
+    if (!payload) {
+        platform_.page.showMessage("Share URL", payload.message());
+        return;
+    }
+    const std::string link = shareLinkAddress(*payload);
     copyText_(link, [this, link](bool copied) {
         const std::string n = std::to_string(link.size()); // the address is ASCII: bytes are characters
         const std::string text = copied ? "Share URL copied to the clipboard (" + n + " characters)."
@@ -533,11 +523,11 @@ void Editor::importLinkCommand(const std::string& note) {
 }
 
 Editor::ImportAnswer Editor::importLink(const std::string& pasted) {
-    ImportResult result = importLinkText(pasted, doc_);
-    if (result.empty) return {};
-    if (!result.document) return {false, result.message};
+    Result<std::optional<Document>> imported = importLinkText(pasted, doc_);
+    if (!imported) return {false, imported.message()};
+    if (!*imported) return {}; // nothing pasted
     // Undoable, and the file identity stays: the import is an edit of the open document.
-    replaceDocument(std::move(*result.document), false, true);
+    replaceDocument(std::move(**imported), false, true);
     return {true, ""};
 }
 
@@ -551,7 +541,7 @@ void Editor::scheduleStore() {
 
 void Editor::storeNow() {
     captureView();
-    writeStored(platform_.storage, kDocumentKey, writeJson(doc_));
+    platform_.storage.write(kDocumentKey, writeJson(doc_));
 }
 
 // ---- The command table ----
@@ -562,10 +552,10 @@ bool Editor::runCommand(const std::string& id) {
         ExportFileResult result = exportFile(doc_, train_.geometry(), train_.kinematics(), train_.angles(), selectedObject(doc_),
                                              format, scope);
         if (!result.ok()) {
-            platform_.page.showMessage(std::string(kExportTitle), result.message);
+            platform_.page.showMessage(std::string(kExportTitle), result.message());
             return;
         }
-        if (saveFile_) saveFile_(result.fileName, result.mime, result.data);
+        if (saveFile_) saveFile_(result->fileName, result->mime, result->data);
     };
     static constexpr const char* kSwitches[] = {"grid",       "guides",      "labels",       "centerMarks",
                                                 "curveTypes", "bezierNodes", "lineOfAction", "lostMotion"};

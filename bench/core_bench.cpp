@@ -46,7 +46,7 @@ void BM_NormaliseDocument(benchmark::State& state) {
     const Json record = twoHundredObjectDocument();
     for (auto _ : state) {
         NormaliseResult r = normaliseDocument(record);
-        benchmark::DoNotOptimize(r.ok);
+        benchmark::DoNotOptimize(r.ok());
     }
     state.SetLabel("200 objects");
 }

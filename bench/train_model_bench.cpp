@@ -27,7 +27,7 @@ Document gearChain(int count) {
         doc["objects"][std::to_string(id)] = std::move(o);
     }
     doc["nextId"] = count + 1;
-    return normaliseDocument(doc).document;
+    return normaliseDocument(doc).value();
 }
 
 void BM_TrainModelChain(benchmark::State& state) {

@@ -11,11 +11,6 @@
 namespace cogsmith::cli {
 namespace {
 
-// A refused operation: its reason is the whole error line.
-struct Refusal {
-    std::string reason;
-};
-
 // Reads the fields of one OP; a missing or mistyped field is an input error
 // naming the OP by its position.
 class OpFields {
@@ -64,7 +59,7 @@ const std::vector<std::string_view> kTypes = {"gear", "internal", "rack", "plane
 
 const Json& existing(const Document& doc, int id) {
     const Json* object = findObject(doc, id);
-    if (!object) throw Refusal{"No object"};
+    if (!object) throw InputError{"No object"};
     return *object;
 }
 
@@ -100,30 +95,29 @@ void apply(Document& doc, const Json& op, std::size_t index, TypeMemory& bank) {
         const Json& parent = existing(doc, parentId);
         std::string parentType = stringOr(parent, "type", "");
         if (allowedConnections(parentType, type).empty())
-            throw Refusal{typeLabel(type) + " can't connect to a " + typeLabel(parentType)};
-        if (!addChild(doc, parentId, type)) throw Refusal{"No id left"};
+            throw InputError{typeLabel(type) + " can't connect to " + withArticle(typeLabel(parentType))};
+        if (!addChild(doc, parentId, type)) throw InputError{"No id left"};
     } else if (name == "removeSubtree") {
         int id = fields.integer("id");
         existing(doc, id);
-        if (removeSubtree(doc, id).empty()) throw Refusal{"The driver can't be removed"};
+        if (removeSubtree(doc, id).empty()) throw InputError{"The driver can't be removed"};
     } else if (name == "changeType") {
         int id = fields.integer("id");
         std::string type = fields.oneOf("type", kTypes);
-        ChangeResult result = changeType(doc, id, type, bank);
-        if (!result.ok) throw Refusal{result.reason};
+        if (Status changed = changeType(doc, id, type, bank); !changed) throw InputError{changed.message()};
     } else if (name == "setConnection") {
         int id = fields.integer("id");
         std::string kind = fields.oneOf("kind", {"mesh", "axle"});
         existing(doc, id);
-        if (!parentOf(doc, id)) throw Refusal{"The driver has no connection"};
-        if (!setConnection(doc, id, kind)) throw Refusal{"Not possible for this pair"};
+        if (!parentOf(doc, id)) throw InputError{"The driver has no connection"};
+        if (!setConnection(doc, id, kind)) throw InputError{"Not possible for this pair"};
     } else if (name == "setShared") {
         int id = fields.integer("id");
         std::string key = fields.oneOf("key", {"module", "pressureAngle"});
         const Json& value = fields.any("value");
         if (!value.is_number() || !std::isfinite(value.get<double>())) fields.malformed("\"value\" must be a number");
         const Json& object = existing(doc, id);
-        if (!object.contains(key)) throw Refusal{objectReference(object) + " has no " + key};
+        if (!object.contains(key)) throw InputError{objectReference(object) + " has no " + key};
         setShared(doc, id, key, value);
     } else if (name == "setHelix") {
         int id = fields.integer("id");
@@ -137,15 +131,15 @@ void apply(Document& doc, const Json& op, std::size_t index, TypeMemory& bank) {
         std::string role = fields.oneOf("role", {"input", "output", "fixed", "input2"});
         const Json& object = existing(doc, id);
         if (stringOr(object, "type", "") != "planetary")
-            throw Refusal{objectReference(object) + " is not a " + typeLabel("planetary")};
+            throw InputError{objectReference(object) + " is not " + withArticle(typeLabel("planetary"))};
         setRole(doc, id, member, role);
     } else if (name == "removeDrive") {
         int driveId = fields.integer("id");
         const Json& drives = doc["drives"];
         auto found = std::find_if(drives.begin(), drives.end(),
                                   [&](const Json& d) { return integerOr(d, "id", 0) == driveId; });
-        if (found == drives.end()) throw Refusal{"No drive " + std::to_string(driveId)};
-        if (found == drives.begin()) throw Refusal{"Drive 1 can't be removed"};
+        if (found == drives.end()) throw InputError{"No drive " + std::to_string(driveId)};
+        if (found == drives.begin()) throw InputError{"Drive 1 can't be removed"};
         removeDrive(doc, driveId);
     } else {
         clearDocument(doc);
@@ -162,11 +156,7 @@ int commandEdit(const std::vector<std::string>& args) {
         std::string error;
         std::optional<Json> op = parseJson(opts.positional()[i], &error);
         if (!op) throw InputError{"op " + std::to_string(i) + ": not a JSON text (" + error + ")"};
-        try {
-            apply(doc, *op, i, bank);
-        } catch (const Refusal& refusal) {
-            throw InputError{refusal.reason};
-        }
+        apply(doc, *op, i, bank); // a refused operation's message is the whole error line
     }
     printDocument(doc);
     return 0;

@@ -36,11 +36,11 @@ int commandEval(const std::vector<std::string>& args) {
     UnitContext context = fieldContext(opts);
     ExpressionResult result = evaluateExpression(opts.positional()[0], context);
     Json report = Json::object();
-    report["ok"] = result.ok;
-    if (result.ok)
-        report["value"] = result.value;
+    report["ok"] = result.ok();
+    if (result.ok())
+        report["value"] = result.value();
     else
-        report["error"] = result.error;
+        report["error"] = result.message();
     printReport(report);
     return 0;
 }

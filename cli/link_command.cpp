@@ -13,10 +13,9 @@ namespace {
 // Any document file: current, ".cs3" or previous version.
 Document readAnyDocument(const std::string& path) {
     const std::string text = readInput(path);
-    std::string error;
-    auto parsed = parseDocumentText(text, &error);
+    auto parsed = parseDocumentText(text);
     const std::string name = path == "-" ? "standard input" : path;
-    if (!parsed) throw InputError{name + ": not a Cogsmith document (" + error + ")"};
+    if (!parsed) throw InputError{name + ": not a Cogsmith document (" + parsed.message() + ")"};
     return std::move(parsed->document);
 }
 
@@ -29,9 +28,9 @@ const std::string& onlyFile(const Options& opts, const char* command) {
 int commandLink(const std::vector<std::string>& args) {
     Options opts(args, {}, {}, 1);
     const Document doc = readAnyDocument(onlyFile(opts, "link"));
-    const ShareLinkResult link = shareLinkFor(doc);
-    if (!link.ok()) throw InputError{link.message};
-    std::cout << shareLinkAddress(link.payload) << '\n';
+    const Result<std::string> payload = shareLinkFor(doc);
+    if (!payload) throw InputError{payload.message()};
+    std::cout << shareLinkAddress(*payload) << '\n';
     return 0;
 }
 
@@ -42,9 +41,9 @@ int commandOpenLink(const std::vector<std::string>& args) {
     const std::string text = arg == "-" ? readInput("-") : arg;
     // Read as the import dialog reads a pasted text; the view-only settings
     // stay those of the link.
-    ImportResult result = importLinkText(text, Json::object());
-    if (!result.document) throw InputError{std::string(kImportFailedMessage)};
-    std::cout << documentText(*result.document) << '\n';
+    Result<std::optional<Document>> imported = importLinkText(text, Json::object());
+    if (!imported || !*imported) throw InputError{std::string(kImportFailedMessage)};
+    std::cout << documentText(**imported) << '\n';
     return 0;
 }
 

@@ -58,8 +58,8 @@ Document loadDocument(const std::string& path) {
     const std::string name = path == "-" ? "standard input" : path;
     if (!parsed) throw InputError{name + ": not a JSON text (" + error + ")"};
     NormaliseResult result = normaliseDocument(*parsed);
-    if (!result.ok) throw InputError{name + ": not a valid document: " + result.reason};
-    return std::move(result.document);
+    if (!result.ok()) throw InputError{name + ": not a valid document: " + result.message()};
+    return std::move(result.value());
 }
 
 void printDocument(const Document& doc) { std::cout << writeJson(doc, 1) << '\n'; }

@@ -135,9 +135,7 @@ int counterAbove(const Json& doc, const char* key, int floor) {
 }
 
 NormaliseResult invalid(std::string reason) {
-    NormaliseResult r;
-    r.reason = std::move(reason);
-    return r;
+    return Refusal{std::move(reason)};
 }
 
 // Rebuilds one stored object of a known type: the stored fields in their
@@ -350,10 +348,7 @@ NormaliseResult normaliseDocument(const Json& record) {
 
     syncDrives(doc); // drive 1 on the root, one drive per "input2" member
 
-    NormaliseResult result;
-    result.ok = true;
-    result.document = std::move(doc);
-    return result;
+    return doc;
 }
 
 void copyViewSettings(Json& targetSettings, const Json& sourceSettings) {
@@ -363,6 +358,11 @@ void copyViewSettings(Json& targetSettings, const Json& sourceSettings) {
         auto it = sourceSettings.find(key);
         if (it != sourceSettings.end()) targetSettings[std::string(key)] = *it;
     }
+}
+
+std::string withArticle(std::string_view words) {
+    const bool vowel = !words.empty() && std::string_view("AEIOUaeiou").find(words.front()) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + std::string(words);
 }
 
 std::string typeLabel(std::string_view type) {

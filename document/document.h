@@ -6,6 +6,7 @@
 #pragma once
 
 #include "document/json.h"
+#include "document/result.h"
 
 #include <array>
 #include <string>
@@ -33,17 +34,16 @@ Json defaultObjectFields(std::string_view type);
 Json createObject(std::string_view type, int id);
 Document defaultDocument();
 
-struct NormaliseResult {
-    bool ok = false;
-    std::string reason; // why the record is not a document, when !ok
-    Document document;
-};
+// The document, or why the record is not one.
+using NormaliseResult = Result<Document>;
 // Brings any incoming record (session, file, link, import) into the current form.
 NormaliseResult normaliseDocument(const Json& record);
 
 void copyViewSettings(Json& targetSettings, const Json& sourceSettings);
 
 std::string typeLabel(std::string_view type);
+// "a Spur Gear", "an Internal Gear": a label as a sentence names one.
+std::string withArticle(std::string_view words);
 std::string memberLabel(std::string_view member);
 std::string shortName(const Json& object);
 std::string displayName(const Json& object);

@@ -1,5 +1,7 @@
 #include "document/expressions.h"
 
+#include "document/document.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -193,7 +195,7 @@ private:
             return std::nullopt;
         }
         if (unit->quantity != context_.quantity) {
-            fail("\"" + t.text + "\" is not a " + std::string(quantityName(context_.quantity)) + " unit");
+            fail("\"" + t.text + "\" is not " + withArticle(quantityName(context_.quantity)) + " unit");
             return std::nullopt;
         }
         return unit->factor;
@@ -246,7 +248,7 @@ private:
     std::string error_;
 };
 
-ExpressionResult failed(std::string message) { return {false, 0, std::move(message)}; }
+ExpressionResult failed(std::string message) { return Refusal{std::move(message)}; }
 
 } // namespace
 
@@ -268,7 +270,7 @@ ExpressionResult evaluateExpression(std::string_view text, const UnitContext& co
 
     double result = value->unit ? value->v : value->v * displayFactor;
     if (!std::isfinite(result)) return failed("Not a number");
-    return {true, result, ""};
+    return result;
 }
 
 } // namespace cogsmith

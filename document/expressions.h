@@ -3,6 +3,7 @@
 // its caller: every problem comes back as a message for the user.
 #pragma once
 
+#include "document/result.h"
 #include "document/units.h"
 
 #include <string>
@@ -10,11 +11,9 @@
 
 namespace cogsmith {
 
-struct ExpressionResult {
-    bool ok = false;
-    double value = 0;  // internal units (mm, rad, rpm, fraction, N·m, W, N), when ok
-    std::string error; // the message to show, when !ok
-};
+// The value in internal units (mm, rad, rpm, fraction, N·m, W, N), or the
+// message to show.
+using ExpressionResult = Result<double>;
 
 // Evaluates `text` as typed into a field described by `context`. A bare
 // number means the field's display unit.

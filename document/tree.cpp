@@ -209,23 +209,23 @@ std::vector<int> meshGroup(const Document& doc, int id) {
     return out;
 }
 
-ChangeResult canChangeType(const Document& doc, int id, std::string_view newType) {
+Status canChangeType(const Document& doc, int id, std::string_view newType) {
     const Json* object = findObject(doc, id);
-    if (!object) return {false, "No object"};
-    if (!isObjectType(newType)) return {false, "Unknown type"};
+    if (!object) return Refusal{"No object"};
+    if (!isObjectType(newType)) return Refusal{"Unknown type"};
     std::string type = typeOf(*object);
-    if (type == newType) return {};
+    if (type == newType) return success();
     const Json* parent = parentOf(doc, id);
-    if (!parent && newType == "rack") return {false, "The driver can't be a rack"};
+    if (!parent && newType == "rack") return Refusal{"The driver can't be a rack"};
     if (parent && allowedConnections(typeOf(*parent), newType).empty())
-        return {false, typeLabel(newType) + " can't connect to a " + typeLabel(typeOf(*parent))};
+        return Refusal{typeLabel(newType) + " can't connect to " + withArticle(typeLabel(typeOf(*parent)))};
     for (int childId : childrenOf(doc, id)) {
         std::string childType = typeOf(*findObject(doc, childId));
         if (allowedConnections(newType, childType).empty())
-            return {false, "Child #" + std::to_string(childId) + " (" + typeLabel(childType) + ") can't connect to a " +
-                               typeLabel(newType)};
+            return Refusal{"Child #" + std::to_string(childId) + " (" + typeLabel(childType) + ") can't connect to " +
+                           withArticle(typeLabel(newType))};
     }
-    return {};
+    return success();
 }
 
 std::optional<int> addChild(Document& doc, int parentId, std::string_view type) {
@@ -308,9 +308,9 @@ void clearDocument(Document& doc) {
         doc[key] = fresh[key];
 }
 
-ChangeResult changeType(Document& doc, int id, std::string_view newType, TypeMemory& bank) {
-    ChangeResult check = canChangeType(doc, id, newType);
-    if (!check.ok) return check;
+Status changeType(Document& doc, int id, std::string_view newType, TypeMemory& bank) {
+    Status check = canChangeType(doc, id, newType);
+    if (!check) return check;
     const Json old = *findObject(doc, id);
     const std::string oldType = typeOf(old);
     if (oldType == newType) return check;
@@ -363,7 +363,7 @@ ChangeResult changeType(Document& doc, int id, std::string_view newType, TypeMem
         setHelix(doc, id, Json::object());
     clampTeeth(doc, id);
     syncDrives(doc);
-    return {};
+    return success();
 }
 
 bool setConnection(Document& doc, int id, std::string_view kind) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "document/document.h"
+#include "document/result.h"
 
 #include <map>
 #include <optional>
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace cogsmith {
-
-struct ChangeResult {
-    bool ok = true;
-    std::string reason; // shown to the user as it stands, when !ok
-};
 
 // The type-specific fields an object held before it changed to another type,
 // by that old type. One lives as long as the editor; it is never saved.
@@ -48,7 +44,7 @@ std::vector<int> meshNeighbours(const Document& doc, int id);
 // The toothed objects reachable from `id` over mesh links, `id` first.
 std::vector<int> meshGroup(const Document& doc, int id);
 
-ChangeResult canChangeType(const Document& doc, int id, std::string_view newType);
+Status canChangeType(const Document& doc, int id, std::string_view newType);
 // The new object's id; nothing when the parent is missing or no connection is allowed.
 std::optional<int> addChild(Document& doc, int parentId, std::string_view type);
 // A direction (radians, in (−π, π]) around the parent clear of what is already there.
@@ -58,7 +54,7 @@ double initialRackDistance(const Document& doc, const Json& rack, const Json& ch
 // Ids removed, children before their parent; empty for the root or an unknown id.
 std::vector<int> removeSubtree(Document& doc, int id);
 void clearDocument(Document& doc);
-ChangeResult changeType(Document& doc, int id, std::string_view newType, TypeMemory& bank);
+Status changeType(Document& doc, int id, std::string_view newType, TypeMemory& bank);
 bool setConnection(Document& doc, int id, std::string_view kind);
 
 TeethRange teethRange(const Document& doc, int id);

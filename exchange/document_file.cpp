@@ -94,40 +94,24 @@ Document documentInIdOrder(const Document& doc) {
 
 std::string documentText(const Document& doc) { return writeJson(documentInIdOrder(doc), 1); }
 
-std::optional<ParsedDocument> parseDocumentText(std::string_view text, std::string* error) {
+Result<ParsedDocument> parseDocumentText(std::string_view text) {
     // Editors on some systems open a UTF-8 file with a byte-order mark.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     text = trim(text);
-    ParsedDocument parsed;
-    if (!text.empty() && text.front() == '{') {
+    const bool current = !text.empty() && text.front() == '{';
+    std::optional<Json> record;
+    if (current) {
         std::string reason;
-        auto json = parseJson(text, &reason);
-        if (!json) {
-            if (error) *error = reason;
-            return std::nullopt;
-        }
-        NormaliseResult result = normaliseDocument(*json);
-        if (!result.ok) {
-            if (error) *error = result.reason;
-            return std::nullopt;
-        }
-        parsed.document = std::move(result.document);
-        return parsed;
+        record = parseJson(text, &reason);
+        if (!record) return Refusal{reason};
+    } else {
+        record = readLegacyLink(text);
+        if (!record) return Refusal{"not a readable previous-version document"};
     }
-    auto legacy = readLegacyLink(text);
-    if (!legacy) {
-        if (error) *error = "not a readable previous-version document";
-        return std::nullopt;
-    }
-    NormaliseResult result = normaliseDocument(*legacy);
-    if (!result.ok) {
-        if (error) *error = result.reason;
-        return std::nullopt;
-    }
-    parsed.document = std::move(result.document);
-    parsed.fromPreviousVersion = true;
-    return parsed;
+    NormaliseResult normalised = normaliseDocument(*record);
+    if (!normalised) return Refusal{normalised.message()};
+    return ParsedDocument{std::move(normalised).value(), !current};
 }
 
 std::string stripDocumentExtension(std::string_view fileName) {
@@ -217,9 +201,9 @@ std::optional<SessionRecord> readSessionRecord(std::string_view text) {
     auto json = parseJson(text);
     if (!json || !json->is_object() || !json->contains("doc")) return std::nullopt;
     NormaliseResult result = normaliseDocument((*json)["doc"]);
-    if (!result.ok) return std::nullopt;
+    if (!result.ok()) return std::nullopt;
     SessionRecord record;
-    record.doc = std::move(result.document);
+    record.doc = std::move(result.value());
     record.file = fileStateFromJson(json->contains("file") ? (*json)["file"] : Json());
     return record;
 }

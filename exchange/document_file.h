@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/document.h"
+#include "document/result.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,9 +24,9 @@ struct ParsedDocument {
     bool fromPreviousVersion = false;
 };
 // A file's text: a current document (starts with "{") or a previous-version
-// payload, either after an optional UTF-8 byte-order mark. Nothing when it
-// does not read; `error` then says why.
-std::optional<ParsedDocument> parseDocumentText(std::string_view text, std::string* error = nullptr);
+// payload, either after an optional UTF-8 byte-order mark; the refusal says
+// why it does not read.
+Result<ParsedDocument> parseDocumentText(std::string_view text);
 
 // "drive.cs3" -> "drive": a final .cs3, .cs, .json or .txt in any letter case.
 std::string stripDocumentExtension(std::string_view fileName);

@@ -90,51 +90,40 @@ std::string exportFileName(const Document& doc, const TrainKinematics& kinematic
 ExportFileResult exportFile(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
                             const DriveAngles& current, std::optional<int> selected, std::string_view format,
                             std::string_view scope) {
-    ExportFileResult result;
     const bool mesh = format == "stl" || format == "obj";
-    if (!mesh && format != "svg" && format != "dxf") {
-        result.message = "Unknown export format.";
-        return result;
-    }
+    if (!mesh && format != "svg" && format != "dxf") return Refusal{"Unknown export format."};
     // Meshes are always of the selected object.
     const std::string_view used = mesh ? std::string_view("selected") : scope;
-    if (used == "selected" && !selected) {
-        result.message = kSelectFirstMessage;
-        return result;
-    }
+    if (used == "selected" && !selected) return Refusal{std::string(kSelectFirstMessage)};
     const PartSelection which = used == "all" ? PartSelection::all() : PartSelection::selection(selected);
     const DriveAngles rest;
     std::vector<ExportPart> parts =
         collectExportParts(doc, geometry, kinematics, which, mesh ? rest : current, CollectFlags{});
     // A drawing leaves out what it could only write as stray points.
     if (!mesh) std::erase_if(parts, [](const ExportPart& part) { return !drawable(part); });
-    if (parts.empty()) {
-        result.message = kNothingToExportMessage;
-        return result;
-    }
+    const Refusal nothing{std::string(kNothingToExportMessage)};
+    if (parts.empty()) return nothing;
     const ExportOptions options = exportOptions(doc.contains("settings") ? doc["settings"] : Json::object());
-    result.fileName = exportFileName(doc, kinematics, selected, used, format);
+    ExportedFile file;
+    file.fileName = exportFileName(doc, kinematics, selected, used, format);
     if (format == "svg") {
-        result.data = bytes(writeSvg(parts, options));
-        result.mime = "image/svg+xml";
+        file.data = bytes(writeSvg(parts, options));
+        file.mime = "image/svg+xml";
     } else if (format == "dxf") {
-        result.data = bytes(writeDxf(parts, options));
-        result.mime = "application/dxf";
+        file.data = bytes(writeDxf(parts, options));
+        file.mime = "application/dxf";
     } else {
         const std::vector<LaidOutMesh> meshes = layoutMeshes(parts, meshExportTolerance(options));
-        if (meshes.empty()) { // no solid has a triangle
-            result.message = kNothingToExportMessage;
-            return result;
-        }
+        if (meshes.empty()) return nothing; // no solid has a triangle
         if (format == "stl") {
-            result.data = writeStl(meshes, options);
-            result.mime = "model/stl";
+            file.data = writeStl(meshes, options);
+            file.mime = "model/stl";
         } else {
-            result.data = bytes(writeObj(meshes, options));
-            result.mime = "text/plain";
+            file.data = bytes(writeObj(meshes, options));
+            file.mime = "text/plain";
         }
     }
-    return result;
+    return file;
 }
 
 } // namespace cogsmith

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/document.h"
+#include "document/result.h"
 #include "train/motion.h"
 #include "train/placement.h"
 #include "train/train_geometry.h"
@@ -26,13 +27,13 @@ inline constexpr std::string_view kPairAsMeshMessage = "A 3D gear pair is export
 std::string exportFileName(const Document& doc, const TrainKinematics& kinematics, std::optional<int> selected,
                            std::string_view scope, std::string_view extension);
 
-struct ExportFileResult {
-    std::string message;           // set: show it, nothing is saved
-    std::string fileName;          // what the save facility proposes
-    std::string mime;              // "image/svg+xml", "application/dxf", "model/stl", "text/plain"
+struct ExportedFile {
+    std::string fileName;           // what the save facility proposes
+    std::string mime;               // "image/svg+xml", "application/dxf", "model/stl", "text/plain"
     std::vector<std::uint8_t> data; // the file's bytes (text as UTF-8)
-    bool ok() const { return message.empty(); }
 };
+// The file, or the message to show when nothing is saved.
+using ExportFileResult = Result<ExportedFile>;
 
 // format "svg", "dxf", "stl" or "obj"; scope "all" or "selected" (meshes are
 // always of the selected object). Drawings show the train at `current` drive

@@ -13,8 +13,8 @@ Json askArgs(const std::string& message, const std::string& detail, const char* 
 
 // The button an "ask" answered; a failed question counts as Cancel.
 std::string answerOf(const HostAnswer& answer) {
-    if (!answer.ok || !answer.result.is_string()) return "cancel";
-    return answer.result.get<std::string>();
+    if (!answer.ok() || !answer->is_string()) return "cancel";
+    return answer->get<std::string>();
 }
 } // namespace
 
@@ -31,7 +31,7 @@ bool FileFlows::begin() {
 void FileFlows::restoreSession(const std::optional<Json>& legacyFileRecord, std::function<void()> done) {
     host_.call("session_load", Json(nullptr), [this, legacyFileRecord, done = std::move(done)](HostAnswer answer) {
         std::optional<SessionRecord> record;
-        if (answer.ok && answer.result.is_string()) record = readSessionRecord(answer.result.get<std::string>());
+        if (answer.ok() && answer->is_string()) record = readSessionRecord(answer->get<std::string>());
         if (record) {
             editor_.replaceDocument(std::move(record->doc), true, false);
             file_ = record->file;
@@ -44,10 +44,9 @@ void FileFlows::restoreSession(const std::optional<Json>& legacyFileRecord, std:
 }
 
 bool FileFlows::openFromText(const std::string& path, const std::string& fileName, const std::string& text) {
-    std::string error;
-    auto parsed = parseDocumentText(text, &error);
+    auto parsed = parseDocumentText(text);
     if (!parsed) {
-        editor_.log("open " + path + ": " + error);
+        editor_.log("open " + path + ": " + parsed.message());
         editor_.showMessage("Open", std::string(kOpenFailedText), "Close");
         return false;
     }
@@ -110,9 +109,9 @@ void FileFlows::saveDocument(bool asNew, std::function<void(bool)> done) {
 void FileFlows::saveInPlace(const std::string& text, std::uint64_t fingerprint, std::function<void(bool)> done) {
     host_.call("save_document", Json{{"path", *file_.path}, {"text", text}},
                [this, text, fingerprint, done = std::move(done)](HostAnswer answer) {
-                   if (!answer.ok) {
+                   if (!answer.ok()) {
                        // The user picks another place instead.
-                       editor_.log("save_document: " + answer.error);
+                       editor_.log("save_document: " + answer.message());
                        saveAs(text, fingerprint, done);
                        return;
                    }
@@ -125,12 +124,12 @@ void FileFlows::saveAs(const std::string& text, std::uint64_t fingerprint, std::
     const std::string defaultName = (file_.path ? file_.name : std::string("gearset")) + ".cs";
     host_.call("save_document_as", Json{{"defaultName", defaultName}, {"text", text}},
                [this, fingerprint, done = std::move(done)](HostAnswer answer) {
-                   if (!answer.ok) {
-                       editor_.log("save_document_as: " + answer.error);
+                   if (!answer.ok()) {
+                       editor_.log("save_document_as: " + answer.message());
                        done(false);
                        return;
                    }
-                   const Json& r = answer.result;
+                   const Json& r = *answer;
                    if (!r.is_object() || !r.contains("path") || !r["path"].is_string()) {
                        done(false); // cancelled
                        return;
@@ -176,10 +175,10 @@ void FileFlows::openCommand() {
             return;
         }
         host_.call("open_document", Json(nullptr), [this](HostAnswer answer) {
-            if (!answer.ok) {
-                editor_.log("open_document: " + answer.error);
-            } else if (answer.result.is_object()) {
-                const Json& r = answer.result;
+            if (!answer.ok()) {
+                editor_.log("open_document: " + answer.message());
+            } else if (answer->is_object()) {
+                const Json& r = *answer;
                 openFromText(stringOr(r, "path", ""), stringOr(r, "name", ""), stringOr(r, "text", ""));
             }
             end();
@@ -236,7 +235,7 @@ void FileFlows::sendSession(std::vector<SessionDone> waiters) {
     const std::string json = sessionRecordText(SessionRecord{file_, editor_.document()});
     host_.call("session_save", Json{{"json", json}}, [this, waiters = std::move(waiters)](HostAnswer answer) {
         sessionInFlight_ = false;
-        if (!answer.ok) editor_.log("session_save: " + answer.error);
+        if (!answer.ok()) editor_.log("session_save: " + answer.message());
         // The next write goes out before anyone hears of this one, so a
         // waiter that writes again queues behind it.
         if (sessionQueued_) {
@@ -245,7 +244,7 @@ void FileFlows::sendSession(std::vector<SessionDone> waiters) {
             queuedWaiters_.clear();
             sendSession(std::move(next));
         }
-        for (const SessionDone& done : waiters) done(answer.ok, answer.error);
+        for (const SessionDone& done : waiters) done(answer.ok(), answer.message());
     });
 }
 

@@ -16,11 +16,7 @@
 namespace cogsmith {
 
 // A host command's answer: a result (null for a cancelled dialog) or an error text.
-struct HostAnswer {
-    bool ok = true;
-    Json result;
-    std::string error;
-};
+using HostAnswer = Result<Json>;
 
 class Host {
 public:

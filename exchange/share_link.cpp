@@ -452,17 +452,13 @@ std::string makeShareLink(const Document& doc) {
     return "c3:" + base64UrlEncode(deflateRaw(linkDocumentText(doc)));
 }
 
-ShareLinkResult shareLinkFor(const Document& doc) {
+Result<std::string> shareLinkFor(const Document& doc) {
     const std::string text = linkDocumentText(doc);
-    ShareLinkResult result;
-    if (text.size() > kMaxLinkTextBytes) {
-        result.message = "The design is too large for a share link: its text takes " + std::to_string(text.size()) +
-                         " bytes, a link holds at most " + std::to_string(kMaxLinkTextBytes) + " (" +
-                         std::to_string(kMaxLinkTextBytes >> 20) + " MiB).";
-        return result;
-    }
-    result.payload = "c3:" + base64UrlEncode(deflateRaw(text));
-    return result;
+    if (text.size() > kMaxLinkTextBytes)
+        return Refusal{"The design is too large for a share link: its text takes " + std::to_string(text.size()) +
+                       " bytes, a link holds at most " + std::to_string(kMaxLinkTextBytes) + " (" +
+                       std::to_string(kMaxLinkTextBytes >> 20) + " MiB)."};
+    return "c3:" + base64UrlEncode(deflateRaw(text));
 }
 
 std::string shareLinkAddress(std::string_view payload) {
@@ -480,8 +476,8 @@ std::optional<Document> readShareLink(std::string_view text) {
     auto parsed = parseJson(*inflated);
     if (!parsed) return std::nullopt;
     NormaliseResult result = normaliseDocument(*parsed);
-    if (!result.ok) return std::nullopt;
-    return std::move(result.document);
+    if (!result.ok()) return std::nullopt;
+    return std::move(result.value());
 }
 
 std::optional<Document> readLegacyLink(std::string_view text) {
@@ -516,41 +512,30 @@ std::optional<Document> readAnyLink(std::string_view payload) {
     auto legacy = readLegacyLink(percentDecode(payload));
     if (!legacy) return std::nullopt;
     NormaliseResult result = normaliseDocument(*legacy);
-    if (!result.ok) return std::nullopt;
-    return std::move(result.document);
+    if (!result.ok()) return std::nullopt;
+    return std::move(result.value());
 }
 
-std::optional<Document> openLinkFromLocation(std::string_view fragment, const Document& current,
-                                             std::string* error) {
+Result<std::optional<Document>> openLinkFromLocation(std::string_view fragment, const Document& current) {
     fragment = withoutHash(fragment);
-    if (fragment.empty()) return std::nullopt;
+    if (fragment.empty()) return std::optional<Document>();
     auto doc = readAnyLink(fragment);
-    if (!doc) {
-        if (error) *error = std::string(kLocationFailedLog) + " the link does not hold a readable design";
-        return std::nullopt;
-    }
+    if (!doc) return Refusal{std::string(kLocationFailedLog) + " the link does not hold a readable design"};
     if (current.contains("settings")) copyViewSettings((*doc)["settings"], current["settings"]);
     return doc;
 }
 
-ImportResult importLinkText(std::string_view pasted, const Document& current) {
-    ImportResult result;
+Result<std::optional<Document>> importLinkText(std::string_view pasted, const Document& current) {
     std::string text;
     for (char c : pasted)
         if (!isAsciiSpace(c)) text += c;
-    if (text.empty()) {
-        result.empty = true;
-        return result;
-    }
+    if (text.empty()) return std::optional<Document>();
     const std::size_t hash = text.find('#');
     const std::string payload = hash == std::string::npos ? text : text.substr(hash + 1);
-    result.document = readAnyLink(payload);
-    if (!result.document) {
-        result.message = std::string(kImportFailedMessage);
-        return result;
-    }
-    if (current.contains("settings")) copyViewSettings((*result.document)["settings"], current["settings"]);
-    return result;
+    std::optional<Document> doc = readAnyLink(payload);
+    if (!doc) return Refusal{std::string(kImportFailedMessage)};
+    if (current.contains("settings")) copyViewSettings((*doc)["settings"], current["settings"]);
+    return doc;
 }
 
 } // namespace cogsmith

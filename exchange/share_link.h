@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/document.h"
+#include "document/result.h"
 
 #include <cstddef>
 #include <optional>
@@ -34,12 +35,8 @@ std::string makeShareLink(const Document& doc);
 
 // The link of a document, or why it has none: a link whose text would pass
 // kMaxLinkTextBytes is refused, since readShareLink would refuse it.
-struct ShareLinkResult {
-    std::string payload; // "c3:..." when ok
-    std::string message; // set: the reason, and there is no link
-    bool ok() const { return message.empty(); }
-};
-ShareLinkResult shareLinkFor(const Document& doc);
+// The payload is "c3:...".
+Result<std::string> shareLinkFor(const Document& doc);
 
 // The whole address: site, "#", payload.
 std::string shareLinkAddress(std::string_view payload);
@@ -64,18 +61,15 @@ std::string percentDecode(std::string_view text);
 // other percent-decoded as a previous-version link, then normalised.
 std::optional<Document> readAnyLink(std::string_view payload);
 
-// The fragment a page was opened with (with or without "#"): none when empty
-// or unreadable; `error` then says why (for the diagnostic log).
-std::optional<Document> openLinkFromLocation(std::string_view fragment, const Document& current,
-                                             std::string* error = nullptr);
+// The fragment a page was opened with (with or without "#"), with the current
+// view-only settings: none when empty; refused, with the line for the
+// diagnostic log, when it does not read.
+Result<std::optional<Document>> openLinkFromLocation(std::string_view fragment, const Document& current);
 
-// The text pasted into the import dialog.
-struct ImportResult {
-    bool empty = false;               // nothing to read: the dialog does nothing
-    std::optional<Document> document; // with the current view-only settings
-    std::string message;              // shown in the dialog when it does not read
-};
-ImportResult importLinkText(std::string_view pasted, const Document& current);
+// The text pasted into the import dialog, with the current view-only settings:
+// none when there is nothing to read (the dialog does nothing); refused, with
+// the message the dialog shows, when it does not read.
+Result<std::optional<Document>> importLinkText(std::string_view pasted, const Document& current);
 
 inline constexpr std::string_view kImportFailedMessage = "That doesn't look like a Cogsmith share link.";
 inline constexpr std::string_view kLocationFailedLog = "Could not load the shared document:";

@@ -73,10 +73,11 @@ std::string newDocument() {
 // link address} or {"error": ...}.
 std::string shareLink(const std::string& fileText) {
     try {
-        std::string error;
-        auto parsed = parseDocumentText(fileText, &error);
-        if (!parsed) return errorJson("not a Cogsmith document (" + error + ")");
-        return writeJson(Json{{"link", shareLinkAddress(makeShareLink(parsed->document))}});
+        auto parsed = parseDocumentText(fileText);
+        if (!parsed) return errorJson("not a Cogsmith document (" + parsed.message() + ")");
+        const Result<std::string> payload = shareLinkFor(parsed->document);
+        if (!payload) return errorJson(payload.message());
+        return writeJson(Json{{"link", shareLinkAddress(*payload)}});
     } catch (const std::exception& e) {
         return errorJson(e.what());
     } catch (...) {
@@ -88,9 +89,9 @@ std::string shareLink(const std::string& fileText) {
 // document file} or {"error": ...}; the view-only settings are the link's.
 std::string openLink(const std::string& pasted) {
     try {
-        ImportResult result = importLinkText(pasted, Json::object());
-        if (!result.document) return errorJson(std::string(kImportFailedMessage));
-        return writeJson(Json{{"text", documentText(*result.document)}});
+        Result<std::optional<Document>> imported = importLinkText(pasted, Json::object());
+        if (!imported || !*imported) return errorJson(std::string(kImportFailedMessage));
+        return writeJson(Json{{"text", documentText(**imported)}});
     } catch (const std::exception& e) {
         return errorJson(e.what());
     } catch (...) {

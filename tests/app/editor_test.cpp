@@ -201,22 +201,18 @@ TEST(EditorStorage, StartFallsBackToTheDefaultDocument) {
 }
 
 TEST(EditorStorage, AFailingStorageIsHarmless) {
-    for (const bool throwing : {false, true}) {
-        SCOPED_TRACE(throwing);
-        FakePlatform fx;
-        fx.storage.failing = true;
-        fx.storage.throwing = throwing;
-        Editor editor(fx.platform);
-        editor.start();
-        EXPECT_EQ(fx.page.rootClasses.front(), "blueprint");
-        setTeeth(editor, 1, 18);
-        editor.editSettings("theme", "dark");
-        fx.timers.advance(1000);
-        editor.pageHidden();
-        EXPECT_EQ(teeth(editor, 1), 18);
-        EXPECT_TRUE(editor.ready());
-        EXPECT_TRUE(fx.storage.values.empty());
-    }
+    FakePlatform fx;
+    fx.storage.failing = true;
+    Editor editor(fx.platform);
+    editor.start();
+    EXPECT_EQ(fx.page.rootClasses.front(), "blueprint");
+    setTeeth(editor, 1, 18);
+    editor.editSettings("theme", "dark");
+    fx.timers.advance(1000);
+    editor.pageHidden();
+    EXPECT_EQ(teeth(editor, 1), 18);
+    EXPECT_TRUE(editor.ready());
+    EXPECT_TRUE(fx.storage.values.empty());
 }
 
 TEST(EditorStart, RootClassFirstThenReady) {

@@ -166,9 +166,9 @@ Document withLinkTextSize(std::size_t size) {
 TEST(CliFaults, LinkIsRefusedExactlyWhereOpeningItWouldFail) {
     const Document atCap = withLinkTextSize(kMaxLinkTextBytes);
     ASSERT_EQ(linkDocumentText(atCap).size(), kMaxLinkTextBytes);
-    const ShareLinkResult made = shareLinkFor(atCap);
-    ASSERT_TRUE(made.ok()) << made.message;
-    EXPECT_TRUE(readShareLink(made.payload).has_value());
+    const Result<std::string> made = shareLinkFor(atCap);
+    ASSERT_TRUE(made.ok()) << made.message();
+    EXPECT_TRUE(readShareLink(*made).has_value());
 
     const Document past = withLinkTextSize(kMaxLinkTextBytes + 1);
     EXPECT_FALSE(readShareLink(makeShareLink(past)).has_value()); // what the reader does

@@ -186,8 +186,8 @@ TEST(HostileDocuments, GeometryOfNoSizeIsNothingToExport) {
     t.place();
     for (const char* format : {"svg", "dxf", "stl", "obj"}) {
         const ExportFileResult r = exportFile(t.doc, t.geometry, t.kin, {}, 1, format, "all");
-        EXPECT_EQ(r.message, kNothingToExportMessage) << format;
-        EXPECT_TRUE(r.data.empty()) << format;
+        EXPECT_FALSE(r.ok()) << format;
+        EXPECT_EQ(r.message(), kNothingToExportMessage) << format;
     }
 }
 

@@ -14,8 +14,8 @@ Design designOf(const char* text) {
     auto json = parseJson(text);
     EXPECT_TRUE(json);
     NormaliseResult n = normaliseDocument(*json);
-    EXPECT_TRUE(n.ok) << n.reason;
-    return readDesign(n.document);
+    EXPECT_TRUE(n.ok()) << n.message();
+    return readDesign(n.value());
 }
 
 TEST(Design, DefaultDocumentReadsAsItsRecords) {

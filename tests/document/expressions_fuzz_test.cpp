@@ -36,10 +36,10 @@ TEST(ExpressionFuzz, RandomTextAlwaysGivesAFiniteValueOrAMessage) {
         context.unitSystem = random() % 2 ? "metric" : "imperial";
         if (random() % 5 == 0) context.unit = "µm";
         ExpressionResult r = evaluateExpression(text, context);
-        if (r.ok) {
-            ASSERT_TRUE(std::isfinite(r.value)) << text;
+        if (r.ok()) {
+            ASSERT_TRUE(std::isfinite(r.value())) << text;
         } else {
-            ASSERT_FALSE(r.error.empty()) << text;
+            ASSERT_FALSE(r.message().empty()) << text;
         }
     }
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
@@ -115,7 +115,7 @@ TEST(TreeFuzz, RandomEditSequencesKeepTheTreeConsistent) {
                 break;
             case 4:
             case 5:
-                refused = !changeType(doc, id, type, bank).ok;
+                refused = !changeType(doc, id, type, bank).ok();
                 history += " type(" + std::to_string(id) + "," + type + ")";
                 break;
             case 6:

@@ -62,22 +62,22 @@ TEST(Expressions, EvaluateToInternalUnits) {
     };
     for (const Accepted& c : cases) {
         ExpressionResult r = evaluateExpression(c.text, field(c.quantity, c.system));
-        EXPECT_TRUE(r.ok) << c.text << ": " << r.error;
-        EXPECT_NEAR(r.value, c.value, 1e-9 * std::max(1.0, std::abs(c.value))) << c.text;
+        EXPECT_TRUE(r.ok()) << c.text << ": " << r.message();
+        EXPECT_NEAR(r.value(), c.value, 1e-9 * std::max(1.0, std::abs(c.value))) << c.text;
     }
 }
 
 TEST(Expressions, ThePxUnitFollowsTheDocumentScale) {
     UnitContext c = field(Quantity::Length);
     c.pxPerMm = 10;
-    EXPECT_DOUBLE_EQ(evaluateExpression("25px", c).value, 2.5);
+    EXPECT_DOUBLE_EQ(evaluateExpression("25px", c).value(), 2.5);
 }
 
 TEST(Expressions, AValueShownInMicrometresIsTypedInThem) {
     UnitContext precision = curvePrecisionContext("metric");
-    EXPECT_DOUBLE_EQ(evaluateExpression("2", precision).value, 0.002);
-    EXPECT_DOUBLE_EQ(evaluateExpression("0.01mm", precision).value, 0.01);
-    EXPECT_DOUBLE_EQ(evaluateExpression("2µm", precision).value, 0.002);
+    EXPECT_DOUBLE_EQ(evaluateExpression("2", precision).value(), 0.002);
+    EXPECT_DOUBLE_EQ(evaluateExpression("0.01mm", precision).value(), 0.01);
+    EXPECT_DOUBLE_EQ(evaluateExpression("2µm", precision).value(), 0.002);
 }
 
 TEST(Expressions, ProblemsBecomeMessages) {
@@ -112,6 +112,7 @@ TEST(Expressions, ProblemsBecomeMessages) {
         {"20deg", Quantity::Length, "\"deg\" is not a length unit"},
         {"2mm", Quantity::Plain, "\"mm\" is not a plain unit"},
         {"3N·m", Quantity::Power, "\"N·m\" is not a power unit"},
+        {"2mm", Quantity::Angle, "\"mm\" is not an angle unit"},
         {"9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
          "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
          "9999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
@@ -120,18 +121,18 @@ TEST(Expressions, ProblemsBecomeMessages) {
     };
     for (const auto& c : cases) {
         ExpressionResult r = evaluateExpression(c.text, field(c.quantity));
-        EXPECT_FALSE(r.ok) << c.text;
-        EXPECT_EQ(r.error, c.error) << c.text;
+        EXPECT_FALSE(r.ok()) << c.text;
+        EXPECT_EQ(r.message(), c.error) << c.text;
     }
 }
 
 TEST(Expressions, DeepNestingIsRefusedRatherThanOverflowingTheStack) {
     std::string deep(100000, '(');
     ExpressionResult r = evaluateExpression(deep + "1", field(Quantity::Length));
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "Unexpected \"(\"");
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), "Unexpected \"(\"");
     std::string nested = std::string(100, '(') + "1" + std::string(100, ')');
-    EXPECT_TRUE(evaluateExpression(nested, field(Quantity::Length)).ok);
+    EXPECT_TRUE(evaluateExpression(nested, field(Quantity::Length)).ok());
 }
 
 } // namespace

@@ -29,8 +29,8 @@ Json parsed(const std::string& text) {
 // A normalised document; the test fails when the record is refused.
 Document normalised(const std::string& text) {
     NormaliseResult r = normaliseDocument(parsed(text));
-    EXPECT_TRUE(r.ok) << r.reason << "\n" << text;
-    return r.document;
+    EXPECT_TRUE(r.ok()) << r.message() << "\n" << text;
+    return r.value();
 }
 
 // The smallest valid document around a set of objects (and extra top-level text).
@@ -48,8 +48,8 @@ std::string readFile(const std::string& path) {
 TEST(NormaliseDocument, DefaultDocumentRoundTripsByteForByte) {
     std::string text = writeJson(defaultDocument(), 1);
     NormaliseResult r = normaliseDocument(parsed(text));
-    ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(writeJson(r.document, 1), text);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(writeJson(r.value(), 1), text);
     EXPECT_NE(text.find("\"pressureAngle\": 0.3490658503988659"), std::string::npos);
 }
 
@@ -59,8 +59,8 @@ TEST(NormaliseDocument, UnknownFieldsSurviveInTheirPlaces) {
     std::string text = readFile(COGSMITH_TEST_DATA "/document/round_trip.cs");
     ASSERT_FALSE(text.empty());
     NormaliseResult r = normaliseDocument(parsed(text));
-    ASSERT_TRUE(r.ok) << r.reason;
-    EXPECT_EQ(writeJson(r.document, 1), text);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(writeJson(r.value(), 1), text);
 }
 
 TEST(NormaliseDocument, StoredKeysComeFirstAndMissingDefaultsFollow) {
@@ -195,8 +195,8 @@ TEST(NormaliseDocument, RefusesRecordsThatAreNoDocument) {
     };
     for (const auto& c : cases) {
         NormaliseResult r = normaliseDocument(parsed(c.text));
-        EXPECT_FALSE(r.ok) << c.text;
-        EXPECT_EQ(r.reason, c.reason) << c.text;
+        EXPECT_FALSE(r.ok()) << c.text;
+        EXPECT_EQ(r.message(), c.reason) << c.text;
     }
 }
 
@@ -348,10 +348,10 @@ TEST(NormaliseDocument, NumbersAreBroughtIntoTheirFieldsLimits) {
 
 TEST(NormaliseDocument, IdsAndCountersStayWithinTheirRange) {
     // Ids run to a billion, so that the next id always fits.
-    EXPECT_EQ(normaliseDocument(parsed(R"({"rootId":2147483647,"objects":{"2147483647":{"type":"gear"}}})")).reason,
+    EXPECT_EQ(normaliseDocument(parsed(R"({"rootId":2147483647,"objects":{"2147483647":{"type":"gear"}}})")).message(),
               "object key \"2147483647\" is out of range");
     EXPECT_EQ(normaliseDocument(parsed(withObjects(R"("1":{"type":"gear"},"1000000001":{"type":"gear","parentId":1})")))
-                  .reason,
+                  .message(),
               "object key \"1000000001\" is out of range");
 
     Document doc = normalised(withObjects(R"("1":{"type":"gear"},"1000000000":{"type":"gear","parentId":1})",
@@ -378,8 +378,8 @@ TEST(NormaliseDocument, IdsAndCountersStayWithinTheirRange) {
 TEST(NormaliseDocument, ARackCannotBeTheDriver) {
     NormaliseResult r = normaliseDocument(parsed(withObjects(R"("1":{"type":"rack"},
         "2":{"type":"gear","parentId":1,"connection":"mesh"})")));
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.reason, "the driver can't be a rack");
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.message(), "the driver can't be a rack");
 }
 
 TEST(NormaliseDocument, PassesOtherMembersThroughUntouched) {

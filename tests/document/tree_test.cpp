@@ -123,7 +123,7 @@ TEST_F(TreeTest, APinionInARingIsKeptSmallerThanTheRing) {
     } cases[] = {{20, 12}, {12, 4}, {40, 15}};
     for (const Case& c : cases) {
         doc = defaultDocument();
-        ASSERT_TRUE(changeType(doc, 1, "internal", bank).ok);
+        ASSERT_TRUE(changeType(doc, 1, "internal", bank).ok());
         object(doc, 1)["N"] = c.ringN;
         int pinion = add(1, "gear");
         EXPECT_EQ(object(doc, pinion)["N"], c.pinionN) << c.ringN;
@@ -141,6 +141,8 @@ TEST_F(TreeTest, RefusedTypeChangesGiveTheirReasons) {
     int onRack = add(rack, "gear");
     int planet = add(1, "planetary");
     int underPlanet = add(planet, "gear");
+    int ring = add(1, "internal");
+    int underRing = add(ring, "gear");
     struct Case {
         int id;
         const char* type;
@@ -150,30 +152,31 @@ TEST_F(TreeTest, RefusedTypeChangesGiveTheirReasons) {
         {1, "planetary", "Child #2 (Rack Gear) can't connect to a Planetary Gear Set"},
         {onRack, "internal", "Internal Gear can't connect to a Rack Gear"},
         {underPlanet, "rack", "Rack Gear can't connect to a Planetary Gear Set"},
+        {underRing, "rack", "Rack Gear can't connect to an Internal Gear"},
         {42, "gear", "No object"},
     };
     for (const Case& c : cases) {
         const std::string before = writeJson(doc);
-        ChangeResult r = changeType(doc, c.id, c.type, bank);
-        EXPECT_FALSE(r.ok) << c.id << " " << c.type;
-        EXPECT_EQ(r.reason, c.reason);
+        Status r = changeType(doc, c.id, c.type, bank);
+        EXPECT_FALSE(r.ok()) << c.id << " " << c.type;
+        EXPECT_EQ(r.message(), c.reason);
         EXPECT_EQ(writeJson(doc), before) << "a refusal changes nothing";
     }
-    EXPECT_TRUE(canChangeType(doc, 1, "gear").ok);
+    EXPECT_TRUE(canChangeType(doc, 1, "gear").ok());
 }
 
 TEST_F(TreeTest, ARackCanBecomeAGearOrARingUnderItsPinion) {
     int rack = add(1, "rack");
-    EXPECT_TRUE(canChangeType(doc, rack, "gear").ok);
-    EXPECT_TRUE(canChangeType(doc, rack, "internal").ok);
+    EXPECT_TRUE(canChangeType(doc, rack, "gear").ok());
+    EXPECT_TRUE(canChangeType(doc, rack, "internal").ok());
 }
 
 TEST_F(TreeTest, TheRootCanBecomeEveryTypeButARack) {
     for (std::string_view type : kObjectTypes) {
         Document d = defaultDocument();
-        ChangeResult r = changeType(d, 1, type, bank);
-        EXPECT_EQ(r.ok, type != "rack") << type;
-        if (!r.ok) continue;
+        Status r = changeType(d, 1, type, bank);
+        EXPECT_EQ(r.ok(), type != "rack") << type;
+        if (!r.ok()) continue;
         EXPECT_EQ(object(d, 1)["type"], std::string(type));
         if (type != "gear") {
             EXPECT_FALSE(object(d, 1).contains("connection")) << type;
@@ -189,12 +192,12 @@ TEST_F(TreeTest, ChangingTypeAndBackRestoresFieldsButKeepsTheSharedModule) {
     root["backlash"] = 0.1;
     root["thickness"] = 9;
     root["hole"] = Json{{"type", "hex"}, {"d", 4}};
-    ASSERT_TRUE(changeType(doc, 1, "planetary", bank).ok);
+    ASSERT_TRUE(changeType(doc, 1, "planetary", bank).ok());
     EXPECT_EQ(object(doc, 1)["sunN"], 12);
     EXPECT_FALSE(object(doc, 1).contains("N"));
     setShared(doc, 1, "module", 3);
     setShared(doc, 1, "pressureAngle", 25 * kDeg);
-    ASSERT_TRUE(changeType(doc, 1, "gear", bank).ok);
+    ASSERT_TRUE(changeType(doc, 1, "gear", bank).ok());
     const Json& back = object(doc, 1);
     EXPECT_EQ(back["N"], 23);
     EXPECT_EQ(back["shift"], 0.25);
@@ -213,7 +216,7 @@ TEST_F(TreeTest, ChildrenOfAGearTurnedRackGetContactDistancesAndBackDirections) 
     ASSERT_TRUE(setConnection(doc, a, "axle"));
     object(doc, a)["angle"] = 0.5; // an axle phase
 
-    ASSERT_TRUE(changeType(doc, middle, "rack", bank).ok);
+    ASSERT_TRUE(changeType(doc, middle, "rack", bank).ok());
     EXPECT_EQ(connection(a), "mesh");
     EXPECT_EQ(connection(b), "mesh");
     // Contact distances in mm, one beyond the other, as if added in id order.
@@ -222,7 +225,7 @@ TEST_F(TreeTest, ChildrenOfAGearTurnedRackGetContactDistancesAndBackDirections) 
     // The axle child now meshes: it takes the group's module.
     EXPECT_EQ(object(doc, a)["module"], 2);
 
-    ASSERT_TRUE(changeType(doc, middle, "gear", bank).ok);
+    ASSERT_TRUE(changeType(doc, middle, "gear", bank).ok());
     // Directions again, clear of the way back to #1 (at π) and of each other.
     EXPECT_NEAR(angle(a), 0, 1e-12);
     EXPECT_NEAR(angle(b), 60 * kDeg, 1e-12);
@@ -232,10 +235,10 @@ TEST_F(TreeTest, ChangingTypeKeepsTheConnectionWhereAllowed) {
     int child = add(1, "gear");
     ASSERT_TRUE(setConnection(doc, child, "axle"));
     int grandchild = add(child, "planetary");
-    ASSERT_TRUE(changeType(doc, child, "internal", bank).ok);
+    ASSERT_TRUE(changeType(doc, child, "internal", bank).ok());
     EXPECT_EQ(connection(child), "axle");
     EXPECT_EQ(connection(grandchild), "axle");
-    ASSERT_TRUE(changeType(doc, child, "chain", bank).ok);
+    ASSERT_TRUE(changeType(doc, child, "chain", bank).ok());
     EXPECT_EQ(connection(child), "axle");
     EXPECT_EQ(object(doc, child)["helix"]["form"], "spur");
     EXPECT_FALSE(object(doc, child).contains("N"));

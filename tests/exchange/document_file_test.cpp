@@ -17,7 +17,7 @@ Document designWithExtras() {
     doc["future"] = Json{{"b", 1}, {"a", Json::array({1.5, "x\ty", nullptr})}};
     doc["view"] = Json{{"mode", "3d"}, {"v2", Json{{"c", Json::array({1, 2})}, {"k", 0.25}}}};
     doc["illustrations"] = Json::array();
-    return normaliseDocument(doc).document;
+    return normaliseDocument(doc).value();
 }
 
 TEST(DocumentFile, TextIsIndentedByOneSpaceWithoutTrailingNewline) {
@@ -30,7 +30,7 @@ TEST(DocumentFile, TextIsIndentedByOneSpaceWithoutTrailingNewline) {
 TEST(DocumentFile, RoundTripsKeyOrderUnknownFieldsAndSortsObjectsById) {
     const Document doc = designWithExtras();
     auto back = parseDocumentText("\n  " + documentText(doc) + "\n");
-    ASSERT_TRUE(back.has_value());
+    ASSERT_TRUE(back.ok()) << back.message();
     EXPECT_FALSE(back->fromPreviousVersion);
     EXPECT_EQ(writeJson(back->document), writeJson(doc));
 
@@ -53,21 +53,20 @@ TEST(DocumentFile, RecognisesPreviousVersionFilesByContent) {
         {"Old"}, "0,0,0,0,0,0,0,0,0,1,1,-1,0,0,20,20,.5,0,0,0,0");
     for (const std::string& text : {payload, "#" + payload, "\r\n" + payload + "\n"}) {
         auto parsed = parseDocumentText(text);
-        ASSERT_TRUE(parsed.has_value()) << text;
+        ASSERT_TRUE(parsed.ok()) << text << ": " << parsed.message();
         EXPECT_TRUE(parsed->fromPreviousVersion);
         EXPECT_EQ(parsed->document["objects"]["1"]["name"], "Old");
     }
 }
 
 TEST(DocumentFile, RefusesTextsThatAreNoDocument) {
-    std::string error;
     const std::string deep = std::string(5000, '[') + std::string(5000, ']');
     const std::string cases[] = {"", "{", "{\"objects\": {}}", "{\"rootId\": 1}", "hello world",
                                  "[1]", "{\"a\": " + deep + "}", "1,2,3"};
     for (const std::string& text : cases) {
-        error.clear();
-        EXPECT_FALSE(parseDocumentText(text, &error).has_value()) << text.substr(0, 40);
-        EXPECT_FALSE(error.empty()) << text.substr(0, 40);
+        auto parsed = parseDocumentText(text);
+        EXPECT_FALSE(parsed.ok()) << text.substr(0, 40);
+        EXPECT_FALSE(parsed.message().empty()) << text.substr(0, 40);
     }
 }
 

@@ -86,7 +86,7 @@ void expectUsable(const Document& doc) {
     ASSERT_TRUE(doc.is_object());
     ASSERT_TRUE(doc["objects"].contains(std::to_string(doc["rootId"].get<int>())));
     auto again = parseDocumentText(documentText(doc));
-    ASSERT_TRUE(again.has_value());
+    ASSERT_TRUE(again.ok()) << again.message();
     EXPECT_EQ(documentFingerprint(again->document), documentFingerprint(documentInIdOrder(doc)));
 }
 
@@ -97,9 +97,9 @@ TEST_F(ExchangeFuzz, NormaliseTakesAnyDamagedDocument) {
         Json record = i % 10 == 0 ? randomValue(0) : base;
         for (int k = pick(3) + 1; k > 0; --k) damage(record);
         NormaliseResult result = normaliseDocument(record);
-        if (!result.ok) continue;
+        if (!result.ok()) continue;
         ++accepted;
-        expectUsable(result.document);
+        expectUsable(result.value());
         if (::testing::Test::HasFatalFailure()) return;
     }
     EXPECT_GT(accepted, 100);
@@ -182,10 +182,10 @@ TEST_F(ExchangeFuzz, LegacyReaderTakesAnyPayload) {
         auto doc = readLegacyLink(text);
         if (!doc) continue;
         NormaliseResult result = normaliseDocument(*doc);
-        if (result.reason == "the driver can't be a rack") continue; // an old link may start from one
-        ASSERT_TRUE(result.ok) << text << ": " << result.reason;
+        if (result.message() == "the driver can't be a rack") continue; // an old link may start from one
+        ASSERT_TRUE(result.ok()) << text << ": " << result.message();
         ++converted;
-        expectUsable(result.document);
+        expectUsable(result.value());
         if (::testing::Test::HasFatalFailure()) return;
     }
     EXPECT_GT(converted, 50);

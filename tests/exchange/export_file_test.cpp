@@ -18,7 +18,7 @@ struct Train : testing_support::PlacedTrain {
     }
 };
 
-std::string text(const ExportFileResult& r) { return {r.data.begin(), r.data.end()}; }
+std::string text(const ExportFileResult& r) { return {r->data.begin(), r->data.end()}; }
 
 TEST(ExportFileName, NamesFollowTheSelectedObject) {
     Train t;
@@ -77,9 +77,8 @@ TEST(ExportFile, RefusalsAreMessagesAndWriteNothing) {
     };
     for (const Case& c : cases) {
         const ExportFileResult r = t.run(c.selected, c.format, c.scope);
-        EXPECT_EQ(r.message, c.message) << c.format << " " << c.scope;
-        EXPECT_TRUE(r.data.empty());
-        EXPECT_TRUE(r.fileName.empty());
+        EXPECT_FALSE(r.ok()) << c.format << " " << c.scope;
+        EXPECT_EQ(r.message(), c.message) << c.format << " " << c.scope;
     }
 }
 
@@ -88,14 +87,15 @@ TEST(ExportFile, DrawingsShowTheCurrentAnglesMeshesTheRest) {
     t.add(2, "gear", 1, "mesh")["N"] = 24;
     t.place();
     const ExportFileResult svg = t.run(std::nullopt, "svg", "all");
-    ASSERT_TRUE(svg.ok()) << svg.message;
-    EXPECT_EQ(svg.fileName, "cs_gearset.svg");
-    EXPECT_EQ(svg.mime, "image/svg+xml");
+    ASSERT_TRUE(svg.ok()) << svg.message();
+    EXPECT_EQ(svg->fileName, "cs_gearset.svg");
+    EXPECT_EQ(svg->mime, "image/svg+xml");
     EXPECT_NE(text(svg).find("<path id=\"Spur_Gear_2\""), std::string::npos);
 
     const ExportFileResult dxf = t.run(1, "dxf", "selected");
-    EXPECT_EQ(dxf.mime, "application/dxf");
-    EXPECT_EQ(dxf.fileName, "cs_gear N15 M2 PA20.dxf");
+    ASSERT_TRUE(dxf.ok()) << dxf.message();
+    EXPECT_EQ(dxf->mime, "application/dxf");
+    EXPECT_EQ(dxf->fileName, "cs_gear N15 M2 PA20.dxf");
     EXPECT_EQ(text(dxf).find("Spur_Gear_2"), std::string::npos); // only the selected gear
 
     // A turned train draws differently, but its meshes are those at rest.
@@ -103,12 +103,13 @@ TEST(ExportFile, DrawingsShowTheCurrentAnglesMeshesTheRest) {
     const ExportFileResult stl = t.run(2, "stl", "selected");
     const ExportFileResult stlTurned = t.run(2, "stl", "selected", {0.4});
     ASSERT_TRUE(stl.ok());
-    EXPECT_EQ(stl.mime, "model/stl");
-    EXPECT_EQ(stl.fileName, "cs_gear N24 M2 PA20.stl");
-    EXPECT_EQ(stl.data, stlTurned.data);
+    EXPECT_EQ(stl->mime, "model/stl");
+    EXPECT_EQ(stl->fileName, "cs_gear N24 M2 PA20.stl");
+    EXPECT_EQ(stl->data, stlTurned->data);
     const ExportFileResult obj = t.run(2, "obj", "all");
-    EXPECT_EQ(obj.mime, "text/plain");
-    EXPECT_EQ(obj.fileName, "cs_gear N24 M2 PA20.obj");
+    ASSERT_TRUE(obj.ok()) << obj.message();
+    EXPECT_EQ(obj->mime, "text/plain");
+    EXPECT_EQ(obj->fileName, "cs_gear N24 M2 PA20.obj");
 }
 
 } // namespace

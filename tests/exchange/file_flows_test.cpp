@@ -26,9 +26,9 @@ public:
     }
     // The next answers to `command`, in order; unscripted commands answer null.
     void script(const std::string& command, HostAnswer answer) { answers[command].push_back(std::move(answer)); }
-    void script(const std::string& command, Json result) { script(command, HostAnswer{true, std::move(result), ""}); }
+    void script(const std::string& command, Json result) { script(command, HostAnswer(std::move(result))); }
     void fail(const std::string& command, const std::string& error) {
-        script(command, HostAnswer{false, Json(), error});
+        script(command, HostAnswer(Refusal{error}));
     }
     // Answers everything asked so far and whatever those answers lead to.
     void run() {
@@ -43,7 +43,7 @@ public:
     void answerAt(std::deque<std::pair<std::string, std::function<void(HostAnswer)>>>::iterator it) {
         auto [command, answer] = std::move(*it);
         pending.erase(it);
-        HostAnswer reply{true, Json(nullptr), ""};
+        HostAnswer reply = Json(nullptr);
         auto& queue = answers[command];
         if (!queue.empty()) {
             reply = queue.front();

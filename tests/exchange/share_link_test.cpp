@@ -31,7 +31,7 @@ Document richDocument() {
     doc["gears3d"] = Json::array();
     doc["selected3d"] = 4;
     doc["view"] = Json{{"mode", "2d"}};
-    return normaliseDocument(doc).document;
+    return normaliseDocument(doc).value();
 }
 
 Document withoutLinkExtras(Document doc) {
@@ -111,18 +111,20 @@ TEST(ShareLink, ImportReadsPastedAddressesAndKeepsTheViewersDisplay) {
     std::string pasted = "  " + shareLinkAddress(payload) + "\n";
     pasted.insert(pasted.size() / 2, "\n \r\n");
 
-    ImportResult result = importLinkText(pasted, current);
-    ASSERT_TRUE(result.document.has_value());
-    EXPECT_EQ((*result.document)["settings"]["unitSystem"], "imperial");
-    EXPECT_EQ((*result.document)["settings"]["theme"], "dark");
-    EXPECT_EQ((*result.document)["settings"]["grid"], false);
-    EXPECT_TRUE(importLinkText(payload, current).document.has_value()); // the part after "#" alone
+    auto imported = importLinkText(pasted, current);
+    ASSERT_TRUE(imported.ok() && imported->has_value()) << imported.message();
+    const Document& doc = **imported;
+    EXPECT_EQ(doc["settings"]["unitSystem"], "imperial");
+    EXPECT_EQ(doc["settings"]["theme"], "dark");
+    EXPECT_EQ(doc["settings"]["grid"], false);
+    auto bare = importLinkText(payload, current); // the part after "#" alone
+    EXPECT_TRUE(bare.ok() && bare->has_value());
 
-    ImportResult garbage = importLinkText("c3:garbage-garbage", current);
-    EXPECT_FALSE(garbage.document.has_value());
-    EXPECT_FALSE(garbage.empty);
-    EXPECT_EQ(garbage.message, "That doesn't look like a Cogsmith share link.");
-    EXPECT_TRUE(importLinkText(" \n\t", current).empty);
+    auto garbage = importLinkText("c3:garbage-garbage", current);
+    EXPECT_FALSE(garbage.ok());
+    EXPECT_EQ(garbage.message(), "That doesn't look like a Cogsmith share link.");
+    auto blank = importLinkText(" \n\t", current); // nothing to read: the dialog does nothing
+    EXPECT_TRUE(blank.ok() && !blank->has_value());
 }
 
 TEST(ShareLink, LocationFragmentOpensCurrentAndPercentEncodedOldLinks) {
@@ -131,8 +133,8 @@ TEST(ShareLink, LocationFragmentOpensCurrentAndPercentEncodedOldLinks) {
     std::string fragment = "#";
     fragment += makeShareLink(defaultDocument());
     auto opened = openLinkFromLocation(fragment, current);
-    ASSERT_TRUE(opened.has_value());
-    EXPECT_EQ((*opened)["settings"]["labels"], false);
+    ASSERT_TRUE(opened.ok() && opened->has_value()) << opened.message();
+    EXPECT_EQ((**opened)["settings"]["labels"], false);
 
     const std::string old = packLegacy({}, "0,0,0,0,0,0,0,0,0,1,1,-1,0,0,20,20,.5,0,0,0,0");
     std::string encoded;
@@ -142,14 +144,14 @@ TEST(ShareLink, LocationFragmentOpensCurrentAndPercentEncodedOldLinks) {
         encoded += hex;
     }
     auto legacy = openLinkFromLocation("#" + encoded, current);
-    ASSERT_TRUE(legacy.has_value());
-    EXPECT_EQ((*legacy)["objects"]["1"]["N"], 20);
+    ASSERT_TRUE(legacy.ok() && legacy->has_value()) << legacy.message();
+    EXPECT_EQ((**legacy)["objects"]["1"]["N"], 20);
 
-    std::string error;
-    EXPECT_FALSE(openLinkFromLocation("", current, &error).has_value());
-    EXPECT_TRUE(error.empty());
-    EXPECT_FALSE(openLinkFromLocation("#c3:xyz", current, &error).has_value());
-    EXPECT_EQ(error.rfind("Could not load the shared document:", 0), 0u) << error;
+    auto none = openLinkFromLocation("", current);
+    EXPECT_TRUE(none.ok() && !none->has_value());
+    auto broken = openLinkFromLocation("#c3:xyz", current);
+    EXPECT_FALSE(broken.ok());
+    EXPECT_EQ(broken.message().rfind("Could not load the shared document:", 0), 0u) << broken.message();
 }
 
 // --- previous-version links ---
@@ -159,8 +161,8 @@ Document readOld(const std::string& text) {
     EXPECT_TRUE(doc.has_value()) << text;
     if (!doc) return Document();
     NormaliseResult result = normaliseDocument(*doc);
-    EXPECT_TRUE(result.ok) << result.reason;
-    return result.document;
+    EXPECT_TRUE(result.ok()) << result.message();
+    return result.value();
 }
 
 const char* kHeader = "7,101.6,1,10,20,.5,0,2,1";
@@ -260,7 +262,7 @@ TEST(LegacyLink, ChainPresetsRackTeethAndBelts) {
     // A rack without a parent would drive the train, which no rack can.
     auto rackRoot = readLegacyLink(packLegacy({}, std::string(kHeader) + ",3,0,-1,0,0,16,20,.5"));
     ASSERT_TRUE(rackRoot.has_value());
-    EXPECT_EQ(normaliseDocument(*rackRoot).reason, "the driver can't be a rack");
+    EXPECT_EQ(normaliseDocument(*rackRoot).message(), "the driver can't be a rack");
     const Document belt = readOld(packLegacy({}, std::string(kHeader) + ",4,0,-1,0,10,30,50,90"));
     EXPECT_EQ(belt["objects"]["1"]["belt"], "FLAT");
     EXPECT_EQ(belt["objects"]["1"]["wheels"][0]["D"], 30);

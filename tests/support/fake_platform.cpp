@@ -1,12 +1,10 @@
 #include "support/fake_platform.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace cogsmith::testing_support {
 
 std::optional<std::string> FakeStorage::read(const std::string& key) {
-    if (throwing) throw std::runtime_error("storage unavailable");
     if (failing) return std::nullopt;
     auto it = values.find(key);
     if (it == values.end()) return std::nullopt;
@@ -14,7 +12,6 @@ std::optional<std::string> FakeStorage::read(const std::string& key) {
 }
 
 bool FakeStorage::write(const std::string& key, const std::string& value) {
-    if (throwing) throw std::runtime_error("storage unavailable");
     if (failing) return false;
     values[key] = value;
     writes.push_back(key);

@@ -19,7 +19,6 @@ public:
     std::map<std::string, std::string> values;
     std::vector<std::string> writes; // keys, in the order they were written
     bool failing = false;            // reads give nothing, writes are refused
-    bool throwing = false;           // every access throws (a runtime that reports by exception)
 
     std::optional<std::string> read(const std::string& key) override;
     bool write(const std::string& key, const std::string& value) override;

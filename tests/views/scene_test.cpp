@@ -56,7 +56,7 @@ struct Stage : testing_support::TrainDocument {
     StageView view;
 
     void sync() {
-        doc = normaliseDocument(doc).document;
+        doc = normaliseDocument(doc).value();
         const Design design = readDesign(doc);
         geometry = buildTrainGeometry(design, cache);
         kin = placeTrain(design, geometry);
