@@ -1,5 +1,7 @@
 #include "train/motion.h"
 
+#include "support/train_document.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,21 +13,12 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // Three 15-tooth gears in a row, 0.4 mm backlash each, lost motion on.
-struct ThreeGears {
-    Document doc = defaultDocument();
+struct ThreeGears : testing_support::TrainDocument {
     Design design;
     TrainGeometry geometry;
     MotionState state;
     ThreeGears() {
-        doc["objects"]["1"]["backlash"] = 0.4;
-        for (int id : {2, 3}) {
-            Json o = createObject("gear", id);
-            o["parentId"] = id - 1;
-            o["connection"] = "mesh";
-            o["backlash"] = 0.4;
-            doc["objects"][std::to_string(id)] = o;
-        }
-        doc["nextId"] = 4;
+        addGearRow(0.4);
         GeometryCache cache;
         design = readDesign(doc);
         geometry = buildTrainGeometry(design, cache);
@@ -153,17 +146,10 @@ TEST(LostMotion, HandOnTheLastGearClosesEveryGapBeforeDriveOneMoves) {
 }
 
 TEST(LostMotion, PlanetarySetTakesBothMeshesUpAsOneDeadBand) {
-    Document doc = defaultDocument();
-    Json set = createObject("planetary", 2); // sun input, carrier output, ring fixed
-    set["parentId"] = 1;
-    set["connection"] = "axle";
-    set["backlash"] = 0.3;
-    doc["objects"]["2"] = set;
-    Json out = createObject("gear", 3);
-    out["parentId"] = 2;
-    out["connection"] = "axle";
-    doc["objects"]["3"] = out;
-    doc["nextId"] = 4;
+    testing_support::TrainDocument t;
+    t.add(2, "planetary", 1, "axle")["backlash"] = 0.3; // sun input, carrier output, ring fixed
+    t.add(3, "gear", 2, "axle");
+    Document& doc = t.doc;
     GeometryCache cache;
     Design design = readDesign(doc);
     const TrainGeometry geometry = buildTrainGeometry(design, cache);
@@ -203,17 +189,10 @@ TEST(LostMotion, PlanetarySetTakesBothMeshesUpAsOneDeadBand) {
 }
 
 TEST(LostMotion, HandBehindAPlanetarySetCrossesItsBandFirst) {
-    Document doc = defaultDocument();
-    Json set = createObject("planetary", 2);
-    set["parentId"] = 1;
-    set["connection"] = "axle";
-    set["backlash"] = 0.3;
-    doc["objects"]["2"] = set;
-    Json out = createObject("gear", 3);
-    out["parentId"] = 2;
-    out["connection"] = "axle";
-    doc["objects"]["3"] = out;
-    doc["nextId"] = 4;
+    testing_support::TrainDocument t;
+    t.add(2, "planetary", 1, "axle")["backlash"] = 0.3;
+    t.add(3, "gear", 2, "axle");
+    const Document& doc = t.doc;
     GeometryCache cache;
     const Design design = readDesign(doc);
     const TrainGeometry geometry = buildTrainGeometry(design, cache);
