@@ -45,13 +45,15 @@ Json fittedStatsJson(const OutlineStats& s) {
             {"maxFitError", s.maxFitError}};
 }
 
-Json segmentCountsJson(const OutlineStats& s) {
-    return {{"segmentsPerTooth", s.segmentsPerTooth}, {"totalSegments", s.totalSegments}};
-}
-
 void putOutline(Json& r, const Path& outline, const std::vector<SegmentType>& types) {
     r["outline"] = segmentsJson(outline);
     r["types"] = segmentTypesJson(types);
+}
+
+// The segment counts of a wheel that fits no curves, then (`withOutline`) its outline.
+void putCountsAndOutline(Json& r, const ToothedOutline& w, bool withOutline) {
+    r["stats"] = {{"segmentsPerTooth", w.stats.segmentsPerTooth}, {"totalSegments", w.stats.totalSegments}};
+    if (withOutline) putOutline(r, w.outline, w.types);
 }
 
 // The table row actually used (an unknown key reads as the fallback row, here
@@ -105,8 +107,7 @@ Json pulleyReport(const BeltProfile& belt, const PulleyOutline& w, bool withOutl
     r["Ro"] = w.Ro;
     r["ra"] = w.ra;
     r["rf"] = w.rf;
-    r["stats"] = segmentCountsJson(w.stats);
-    if (withOutline) putOutline(r, w.outline, w.types);
+    putCountsAndOutline(r, w, withOutline);
     return r;
 }
 
@@ -122,8 +123,7 @@ Json sprocketReport(const ChainSize& chain, const SprocketOutline& s, bool withO
     r["rFlank"] = s.rFlank;
     r["body"] = chainBodyWidth(chain);
     r["hubLimit"] = chainHubLimit(chain, s.N);
-    r["stats"] = segmentCountsJson(s.stats);
-    if (withOutline) putOutline(r, s.outline, s.types);
+    putCountsAndOutline(r, s, withOutline);
     return r;
 }
 

@@ -145,8 +145,10 @@ Loop linkPlateOutline(double p, double depth, double waist) {
     return out;
 }
 
-LinkStyle linkStyle(const ChainSize& chain, std::string_view kind) {
-    if (kind == "outer") return {chain.hOuter, 0.866025403784439, 0, chain.pin};
+const char* linkKindName(LinkKind kind) { return kind == LinkKind::Outer ? "outer" : "inner"; }
+
+LinkStyle linkStyle(const ChainSize& chain, LinkKind kind) {
+    if (kind == LinkKind::Outer) return {chain.hOuter, 0.866025403784439, 0, chain.pin};
     return {chain.hInner, 3, chain.d1, chain.pin};
 }
 

@@ -62,12 +62,7 @@ double noUndercutShift(int N, double alphaDeg) {
 }
 
 GearOutline externalGearOutline(const GearParams& in) {
-    GearOutline out;
-    out.kind = "external";
-    out.N = in.N;
-    out.m = in.m;
-    out.alpha = in.alpha;
-    out.x = in.x;
+    GearOutline out = involuteRecord<GearOutline>("external", in);
     const bool finite = std::isfinite(in.m) && std::isfinite(in.alpha) && std::isfinite(in.x) &&
                         std::isfinite(in.tipReduction) && std::isfinite(in.backlash);
     if (in.N < 1 || !finite || !(in.m > 0) || !(std::abs(in.alpha) < kPi / 2)) return out;

@@ -288,12 +288,7 @@ void cutterEnvelope(std::vector<double>& bins, int N, double m, double alpha, do
 }
 
 InternalGearOutline internalGearOutline(const RingParams& in) {
-    InternalGearOutline out;
-    out.kind = "internal";
-    out.N = in.N;
-    out.m = in.m;
-    out.alpha = in.alpha;
-    out.x = in.x;
+    InternalGearOutline out = involuteRecord<InternalGearOutline>("internal", in);
     const bool finite = std::isfinite(in.m) && std::isfinite(in.alpha) && std::isfinite(in.x) &&
                         std::isfinite(in.backlash) && std::isfinite(in.rim);
     if (in.N < 3 || !finite || !(in.m > 0) || !(in.alpha > 0 && in.alpha < kPi / 2)) return out;

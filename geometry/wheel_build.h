@@ -35,6 +35,19 @@ Bracket bisect(double lo, double hi, Inside inside, int steps = 60) {
 void fillRepeatedPitch(ToothedOutline& out, const Path& pitch, const std::vector<SegmentType>& types, int N,
                        const Path& rim = {});
 
+// A record of `kind` that names the involute generator's inputs: teeth, module,
+// pressure angle and shift.
+template <class Outline, class Params>
+Outline involuteRecord(const char* kind, const Params& in) {
+    Outline out;
+    out.kind = kind;
+    out.N = in.N;
+    out.m = in.m;
+    out.alpha = in.alpha;
+    out.x = in.x;
+    return out;
+}
+
 // The circles, tooth angles and flank fit of an involute wheel as found.
 struct InvoluteFound {
     double r = 0, rb = 0, ra = 0, rf = 0, psi = 0, dPsi = 0;

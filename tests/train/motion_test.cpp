@@ -145,20 +145,32 @@ TEST(LostMotion, HandOnTheLastGearClosesEveryGapBeforeDriveOneMoves) {
     EXPECT_NEAR(t.state.angles[0], 0.52, 1e-9);
 }
 
+// The default driver with a planetary set on its axle (id 2, 0.3 mm backlash;
+// sun input, carrier output, ring fixed) and a gear on the set's axle (id 3).
+struct SetAndGear : testing_support::PlacedTrain {
+    SetAndGear() {
+        add(2, "planetary", 1, "axle")["backlash"] = 0.3;
+        add(3, "gear", 2, "axle");
+        place();
+    }
+    // The motion with drive 1 at `angle`, placed at rest and its slack taken up.
+    MotionState motionAt(double angle) {
+        MotionState st;
+        st.design = &design;
+        st.geometry = &geometry;
+        st.angles = {angle};
+        st.kinematics = kin;
+        updateLostMotion(st, std::nullopt);
+        return st;
+    }
+};
+
 TEST(LostMotion, PlanetarySetTakesBothMeshesUpAsOneDeadBand) {
-    testing_support::TrainDocument t;
-    t.add(2, "planetary", 1, "axle")["backlash"] = 0.3; // sun input, carrier output, ring fixed
-    t.add(3, "gear", 2, "axle");
+    SetAndGear t;
     Document& doc = t.doc;
-    GeometryCache cache;
-    Design design = readDesign(doc);
-    const TrainGeometry geometry = buildTrainGeometry(design, cache);
-    MotionState st;
-    st.design = &design;
-    st.geometry = &geometry;
-    st.angles = {0};
-    st.kinematics = placeTrain(design, geometry);
-    updateLostMotion(st, std::nullopt);
+    Design& design = t.design;
+    const TrainGeometry& geometry = t.geometry;
+    MotionState st = t.motionAt(0);
     const ObjectPlacement* p = &st.kinematics.states.at(2);
     ASSERT_GT(p->setLag, 0);
     EXPECT_EQ(p->setTake, p->setRef);
@@ -189,21 +201,12 @@ TEST(LostMotion, PlanetarySetTakesBothMeshesUpAsOneDeadBand) {
 }
 
 TEST(LostMotion, HandBehindAPlanetarySetCrossesItsBandFirst) {
-    testing_support::TrainDocument t;
-    t.add(2, "planetary", 1, "axle")["backlash"] = 0.3;
-    t.add(3, "gear", 2, "axle");
-    const Document& doc = t.doc;
-    GeometryCache cache;
-    const Design design = readDesign(doc);
-    const TrainGeometry geometry = buildTrainGeometry(design, cache);
+    SetAndGear t;
+    const Design& design = t.design;
+    const TrainGeometry& geometry = t.geometry;
     std::vector<double> moved;
     for (double d : {1.0, -1.0}) {
-        MotionState st;
-        st.design = &design;
-        st.geometry = &geometry;
-        st.angles = {0.3};
-        st.kinematics = placeTrain(design, geometry);
-        updateLostMotion(st, std::nullopt);
+        MotionState st = t.motionAt(0.3);
         st.hand = HandGrip{3, Member::None};
         st.kinematics = placeTrain(design, geometry, st.dirs, st.hand, &*st.slack);
         updateLostMotion(st, std::nullopt);
