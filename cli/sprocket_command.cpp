@@ -6,32 +6,6 @@
 namespace cogsmith::cli {
 namespace {
 
-Json sprocketReport(const ChainSize& chain, const SprocketOutline& s, bool withOutline) {
-    Json r = Json::object();
-    // The row actually used: an unknown key reads as the fallback row, here as everywhere.
-    r["chain"] = chain.key;
-    r["name"] = chain.name;
-    r["kind"] = s.kind;
-    r["N"] = s.N;
-    r["p"] = s.p;
-    r["d1"] = s.d1;
-    r["R"] = s.R;
-    r["ri"] = s.ri;
-    r["alphaS"] = s.alphaS;
-    r["re"] = s.re;
-    r["ra"] = s.ra;
-    r["rf"] = s.rf;
-    r["rFlank"] = s.rFlank;
-    r["body"] = chainBodyWidth(chain);
-    r["hubLimit"] = chainHubLimit(chain, s.N);
-    r["stats"] = {{"segmentsPerTooth", s.stats.segmentsPerTooth}, {"totalSegments", s.stats.totalSegments}};
-    if (withOutline) {
-        r["outline"] = segmentsJson(s.outline);
-        r["types"] = segmentTypesJson(s.types);
-    }
-    return r;
-}
-
 int commandSprocket(const std::vector<std::string>& args) {
     Options opts(args, {"chain", "teeth"}, {"outline"}, 0);
     if (!opts.has("chain")) throw UsageError{"sprocket needs --chain"};

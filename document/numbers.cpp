@@ -87,6 +87,17 @@ std::string fixedNumber(double value, int decimals) {
     return text;
 }
 
+std::string twoDecimals(double value) {
+    std::string text = fixedNumber(value, 2);
+    size_t point = text.find('.');
+    if (point == std::string::npos) {
+        text += '.';
+        point = text.size() - 1;
+    }
+    while (text.size() - point - 1 < 2) text += '0';
+    return text;
+}
+
 namespace {
 
 // A decimal significand d1.d2d3... (digits, no point) times 10^exponent.

@@ -15,6 +15,10 @@ double roundHalfUp(double value, int decimals);
 // A value that is not finite is written as "0".
 std::string fixedNumber(double value, int decimals);
 
+// fixedNumber to two decimals, padded with zeros to exactly two ("0.90", "16.70",
+// "3.00"), as the messages that quote ratios and sizes show them.
+std::string twoDecimals(double value);
+
 // The shortest decimal text that reads back as exactly `value`, formatted as a
 // web page's number-to-text conversion does ("0.1", "1e-7", "1e+21", "-0" as "0").
 // Not-finite values give "null" (as JSON writers do).

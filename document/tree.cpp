@@ -540,4 +540,11 @@ void removeDrive(Document& doc, int driveId) {
     }
 }
 
+Json withHoleType(const Json& hole, std::string_view type) {
+    Json out = hole.is_object() ? hole : Json::object();
+    out["type"] = std::string(type);
+    if (numberOr(out, "d", 0) == 0) out["d"] = 5;
+    return out;
+}
+
 } // namespace cogsmith

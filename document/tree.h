@@ -67,5 +67,8 @@ void setHelix(Document& doc, int id, const Json& patch);
 std::string planetHand(const Json& object, std::string_view member);
 void setRole(Document& doc, int id, std::string_view member, std::string_view role);
 void removeDrive(Document& doc, int driveId);
+// The hole record after the editor changes its type: the other keys stay, and
+// `d` becomes 5 when it was missing or 0.
+Json withHoleType(const Json& hole, std::string_view type);
 
 } // namespace cogsmith

@@ -304,10 +304,10 @@ private:
             link.id = integerOr(o, "id", 0);
             link.name = name + " link " + std::to_string(i + 1);
             link.thickness = row.b1 + 4 * row.t;
-            const std::string kind = i % 2 == 1 ? "inner" : "outer";
+            const LinkKind kind = i % 2 == 1 ? LinkKind::Inner : LinkKind::Outer;
             link.source.link = LinkSpec{kind, row};
             link.pose = {a.x, a.y, std::atan2(b.y - a.y, b.x - a.x), std::nullopt, 0};
-            link.key = "link|" + row.key + "|" + kind;
+            link.key = "link|" + row.key + "|" + linkKindName(kind);
             parts_.push_back(std::move(link));
         }
     }

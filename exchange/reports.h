@@ -4,6 +4,8 @@
 #pragma once
 
 #include "document/json.h"
+#include "geometry/belt.h"
+#include "geometry/chain.h"
 #include "geometry/external_gear.h"
 #include "geometry/internal_gear.h"
 #include "geometry/rack.h"
@@ -22,6 +24,14 @@ Json gearOutlineReport(const GearOutline& g, bool withOutline);
 // pointed, stats; with `withOutline` also outline and types (tooth loop, then
 // rim) and loopSizes (the segments of each loop).
 Json internalGearOutlineReport(const InternalGearOutline& g, bool withOutline);
+
+// belt (the key of the row used), name, kind, N, p, a, R, Ro, ra, rf, stats;
+// with `withOutline` also outline and types.
+Json pulleyReport(const BeltProfile& belt, const PulleyOutline& w, bool withOutline);
+
+// chain (the key of the row used), name, kind, N, p, d1, R, ri, alphaS, re, ra,
+// rf, rFlank, body, hubLimit, stats; with `withOutline` also outline and types.
+Json sprocketReport(const ChainSize& chain, const SprocketOutline& s, bool withOutline);
 
 // m, alpha, p, ha, hf, body, wt, wr; with `bar` also the bar's outline and types.
 Json rackReport(const RackGeometry& g, const RackOutline* bar);

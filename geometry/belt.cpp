@@ -1,5 +1,8 @@
 #include "geometry/belt.h"
 
+#include "geometry/table_rows.h"
+#include "geometry/wheel_build.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -38,45 +41,25 @@ GrooveSide grooveSide(Point flankStart, Point f, double Ro, double s, int N) {
     return side;
 }
 
-PulleyOutline finishPulley(PulleyOutline out, const Path& pitch, const std::vector<SegmentType>& types, int N) {
-    RepeatedTooth all = repeatTooth(pitch, types, N);
-    out.outline = std::move(all.outline);
-    out.types = std::move(all.types);
-    out.loops = {out.outline};
-    out.stats.segmentsPerTooth = static_cast<int>(pitch.size());
-    out.stats.totalSegments = static_cast<int>(out.outline.size());
-    return out;
-}
-
 } // namespace
 
 const std::vector<BeltProfile>& beltTable() {
     static const std::vector<BeltProfile> table = {
-        {"GT2_2", "GT2 2 mm", 2, 0.254, "round", {0.75, 0.555, 0, 0, 0.15}, 0.63, {0.8, 0.62, 0, 0, 0.15}},
-        {"GT2_3", "GT2 3 mm", 3, 0.381, "round", {1.14, 0.85, 0, 0, 0.25}, 1.26, {1.2, 0.95, 0, 0, 0.25}},
-        {"HTD3M", "HTD 3M", 3, 0.381, "round", {1.17, 0.85, 0, 0, 0.25}, 1.23, {1.22, 0.97, 0, 0, 0.25}},
-        {"HTD5M", "HTD 5M", 5, 0.5715, "round", {2.06, 1.45, 0, 0, 0.4}, 1.74, {2.13, 1.75, 0, 0, 0.35}},
-        {"HTD8M", "HTD 8M", 8, 0.686, "round", {3.38, 2.35, 0, 0, 0.6}, 2.22, {3.5, 2.7, 0, 0, 0.6}},
-        {"T5", "T5", 5, 0.5, "trapezoid", {1.2, 0, 2.65, 40, 0.3}, 1, {1.35, 0, 2.95, 40, 0.3}},
-        {"T10", "T10", 10, 1, "trapezoid", {2.5, 0, 5.3, 40, 0.6}, 2, {2.75, 0, 5.9, 40, 0.6}},
-        {"FLAT", "Flat belt", 0, 0, "flat", {}, 2, {}},
+        {"GT2_2", "GT2 2 mm", 2, 0.254, BeltShape::Round, {0.75, 0.555, 0, 0, 0.15}, 0.63, {0.8, 0.62, 0, 0, 0.15}},
+        {"GT2_3", "GT2 3 mm", 3, 0.381, BeltShape::Round, {1.14, 0.85, 0, 0, 0.25}, 1.26, {1.2, 0.95, 0, 0, 0.25}},
+        {"HTD3M", "HTD 3M", 3, 0.381, BeltShape::Round, {1.17, 0.85, 0, 0, 0.25}, 1.23, {1.22, 0.97, 0, 0, 0.25}},
+        {"HTD5M", "HTD 5M", 5, 0.5715, BeltShape::Round, {2.06, 1.45, 0, 0, 0.4}, 1.74, {2.13, 1.75, 0, 0, 0.35}},
+        {"HTD8M", "HTD 8M", 8, 0.686, BeltShape::Round, {3.38, 2.35, 0, 0, 0.6}, 2.22, {3.5, 2.7, 0, 0, 0.6}},
+        {"T5", "T5", 5, 0.5, BeltShape::Trapezoid, {1.2, 0, 2.65, 40, 0.3}, 1, {1.35, 0, 2.95, 40, 0.3}},
+        {"T10", "T10", 10, 1, BeltShape::Trapezoid, {2.5, 0, 5.3, 40, 0.6}, 2, {2.75, 0, 5.9, 40, 0.6}},
+        {"FLAT", "Flat belt", 0, 0, BeltShape::Flat, {}, 2, {}},
     };
     return table;
 }
 
-bool isBeltKey(std::string_view key) {
-    const auto& table = beltTable();
-    return std::any_of(table.begin(), table.end(), [&](const BeltProfile& b) { return b.key == key; });
-}
+bool isBeltKey(std::string_view key) { return tableHoldsKey(beltTable(), key); }
 
-const BeltProfile& beltProfile(std::string_view key) {
-    const auto& table = beltTable();
-    for (const BeltProfile& b : table)
-        if (b.key == key) return b;
-    for (const BeltProfile& b : table)
-        if (b.key == kFallbackBeltKey) return b;
-    return table.front(); // not reached: the fallback row is in the table
-}
+const BeltProfile& beltProfile(std::string_view key) { return tableRow(beltTable(), key, kFallbackBeltKey); }
 
 PulleyOutline flatPulleyOutline(double R) {
     PulleyOutline out;
@@ -90,7 +73,7 @@ PulleyOutline flatPulleyOutline(double R) {
 }
 
 PulleyOutline pulleyOutline(int N, const BeltProfile& profile) {
-    if (profile.profile != "round" && profile.profile != "trapezoid") return flatPulleyOutline(1);
+    if (profile.profile == BeltShape::Flat) return flatPulleyOutline(1);
     N = std::max(3, N);
     PulleyOutline out;
     out.kind = "pulley";
@@ -106,7 +89,7 @@ PulleyOutline pulleyOutline(int N, const BeltProfile& profile) {
 
     Path bottom;
     GrooveSide side;
-    if (profile.profile == "round") {
+    if (profile.profile == BeltShape::Round) {
         const double rho = profile.groove.radius;
         const double c = kPi / (2 * N);
         const Point U{Ro - g + rho, 0};
@@ -136,7 +119,8 @@ PulleyOutline pulleyOutline(int N, const BeltProfile& profile) {
     snapSegmentStart(land.front(), side.fillet[3]);
     snapSegmentEnd(land.back(), rotatePoint(lower.front()[0], 2 * kPi / N));
     appendTagged(pitch, types, land, SegmentType::Tip);
-    return finishPulley(std::move(out), pitch, types, N);
+    fillRepeatedPitch(out, pitch, types, N);
+    return out;
 }
 
 Loop beltToothOutline(const BeltProfile& profile) {
@@ -144,7 +128,7 @@ Loop beltToothOutline(const BeltProfile& profile) {
     const double h = profile.tooth.h;
     const double s = profile.tooth.fillet;
     Loop out;
-    if (profile.profile == "round") {
+    if (profile.profile == BeltShape::Round) {
         const double r = profile.tooth.r;
         const Point start{-r - s, a - 0.35};
         const Point land0{-r - s, a};
@@ -165,7 +149,7 @@ Loop beltToothOutline(const BeltProfile& profile) {
         out.push_back({side1, side1 + Point{0, -0.55 * s}, land1 + Point{-0.55 * s, 0}, land1});
         out.push_back(lineSegment(land1, end));
         out.push_back(lineSegment(end, start));
-    } else if (profile.profile == "trapezoid") {
+    } else if (profile.profile == BeltShape::Trapezoid) {
         const double w = profile.tooth.w;
         const double theta = profile.tooth.angle > 0 ? profile.tooth.angle : 40;
         const double lambda = theta * kPi / 360;

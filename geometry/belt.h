@@ -23,13 +23,16 @@ struct BeltGroove {
     double depth = 0, radius = 0, w = 0, angle = 0, fillet = 0;
 };
 
+// The shape of a belt's teeth and of its pulley's grooves; a flat belt has none.
+enum class BeltShape { Round, Trapezoid, Flat };
+
 // One row of the belt table; lengths in mm.
 struct BeltProfile {
     std::string key;     // "HTD5M"
     std::string name;    // menu name, "HTD 5M"
     double p = 0;        // pitch (0 for the flat belt)
     double a = 0;        // pitch line offset outside the pulley's outer diameter
-    std::string profile; // "round", "trapezoid" or "flat"
+    BeltShape profile = BeltShape::Flat;
     BeltTooth tooth;     // none (all zero) for the flat belt
     double back = 0;     // body thickness from the toothed face to the back
     BeltGroove groove;   // none (all zero) for the flat belt

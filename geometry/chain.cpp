@@ -1,6 +1,8 @@
 #include "geometry/chain.h"
 
 #include "document/numbers.h"
+#include "geometry/table_rows.h"
+#include "geometry/wheel_build.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,19 +30,9 @@ const std::vector<ChainSize>& chainTable() {
     return table;
 }
 
-bool isChainKey(std::string_view key) {
-    const auto& table = chainTable();
-    return std::any_of(table.begin(), table.end(), [&](const ChainSize& c) { return c.key == key; });
-}
+bool isChainKey(std::string_view key) { return tableHoldsKey(chainTable(), key); }
 
-const ChainSize& chainSize(std::string_view key) {
-    const auto& table = chainTable();
-    for (const ChainSize& c : table)
-        if (c.key == key) return c;
-    for (const ChainSize& c : table)
-        if (c.key == kFallbackChainKey) return c;
-    return table.front(); // not reached: the fallback row is in the table
-}
+const ChainSize& chainSize(std::string_view key) { return tableRow(chainTable(), key, kFallbackChainKey); }
 
 std::string chainMenuLabel(const ChainSize& chain) { return chain.name + " \u2014 p " + shortestNumber(chain.p); }
 
@@ -104,12 +96,7 @@ SprocketOutline sprocketOutline(int N, double p, double d1) {
         appendTagged(pitch, types, tip, SegmentType::Tip);
     }
 
-    RepeatedTooth all = repeatTooth(pitch, types, N);
-    out.outline = std::move(all.outline);
-    out.types = std::move(all.types);
-    out.loops = {out.outline};
-    out.stats.segmentsPerTooth = static_cast<int>(pitch.size());
-    out.stats.totalSegments = static_cast<int>(out.outline.size());
+    fillRepeatedPitch(out, pitch, types, N);
     out.R = R;
     out.ri = ri;
     out.re = re;
@@ -158,8 +145,10 @@ Loop linkPlateOutline(double p, double depth, double waist) {
     return out;
 }
 
-LinkStyle linkStyle(const ChainSize& chain, std::string_view kind) {
-    if (kind == "outer") return {chain.hOuter, 0.866025403784439, 0, chain.pin};
+const char* linkKindName(LinkKind kind) { return kind == LinkKind::Outer ? "outer" : "inner"; }
+
+LinkStyle linkStyle(const ChainSize& chain, LinkKind kind) {
+    if (kind == LinkKind::Outer) return {chain.hOuter, 0.866025403784439, 0, chain.pin};
     return {chain.hInner, 3, chain.d1, chain.pin};
 }
 

@@ -82,7 +82,11 @@ struct LinkStyle {
     double roller = 0; // roller diameter, 0 for outer links (they carry no rollers)
     double pin = 0;    // pin diameter
 };
-// kind "outer" or "inner" (anything else is taken as "inner").
-LinkStyle linkStyle(const ChainSize& chain, std::string_view kind);
+// The two kinds of link that alternate along a roller chain.
+enum class LinkKind { Outer, Inner };
+// "outer" or "inner": the word part keys and reports use.
+const char* linkKindName(LinkKind kind);
+
+LinkStyle linkStyle(const ChainSize& chain, LinkKind kind);
 
 } // namespace cogsmith

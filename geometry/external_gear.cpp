@@ -20,6 +20,8 @@
 //   if lower); rStar and undercut are still reported as found.
 #include "geometry/external_gear.h"
 
+#include "geometry/wheel_build.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -60,12 +62,7 @@ double noUndercutShift(int N, double alphaDeg) {
 }
 
 GearOutline externalGearOutline(const GearParams& in) {
-    GearOutline out;
-    out.kind = "external";
-    out.N = in.N;
-    out.m = in.m;
-    out.alpha = in.alpha;
-    out.x = in.x;
+    GearOutline out = involuteRecord<GearOutline>("external", in);
     const bool finite = std::isfinite(in.m) && std::isfinite(in.alpha) && std::isfinite(in.x) &&
                         std::isfinite(in.tipReduction) && std::isfinite(in.backlash);
     if (in.N < 1 || !finite || !(in.m > 0) || !(std::abs(in.alpha) < kPi / 2)) return out;
@@ -104,16 +101,7 @@ GearOutline externalGearOutline(const GearParams& in) {
 
     // Pointed tip: truncate where the tooth is 0.1·m thick.
     if (ra > rb && g(ra) < land(ra)) {
-        double lo = rb, hi = ra;
-        for (int i = 0; i < 60; ++i) {
-            const double mid = (lo + hi) / 2;
-            if (g(mid) > land(mid)) {
-                lo = mid;
-            } else {
-                hi = mid;
-            }
-        }
-        ra = lo;
+        ra = bisect(rb, ra, [&](double R) { return g(R) > land(R); }).lo;
     }
 
     // Where the fillet meets the involute.
@@ -136,16 +124,7 @@ GearOutline externalGearOutline(const GearParams& in) {
             if (S(ra) < 0) {
                 rStar = ra;
             } else {
-                double lo = rMin, hi = ra;
-                for (int i = 0; i < 80; ++i) {
-                    const double mid = (lo + hi) / 2;
-                    if (S(mid) < 0) {
-                        lo = mid;
-                    } else {
-                        hi = mid;
-                    }
-                }
-                rStar = hi;
+                rStar = bisect(rMin, ra, [&](double R) { return S(R) < 0; }, 80).hi;
             }
         } else {
             const double step = (ra - k0) / 600;
@@ -354,20 +333,8 @@ GearOutline externalGearOutline(const GearParams& in) {
         }
     }
 
-    RepeatedTooth all = repeatTooth(tooth, types, N);
-    out.outline = std::move(all.outline);
-    out.types = std::move(all.types);
-    out.loops = {out.outline};
-    out.stats.segmentsPerTooth = static_cast<int>(tooth.size());
-    out.stats.totalSegments = static_cast<int>(out.outline.size());
-    out.stats.flank = {nTroch, nInv};
-    out.stats.maxFitError = maxFit;
-    out.r = r;
-    out.rb = rb;
-    out.ra = ra;
-    out.rf = rf;
-    out.psi = psi;
-    out.dPsi = dPsi;
+    fillRepeatedPitch(out, tooth, types, N);
+    recordInvolute(out, {r, rb, ra, rf, psi, dPsi, nTroch, nInv, maxFit});
     out.rStar = rStar;
     out.undercut = undercut;
     return out;

@@ -37,18 +37,6 @@ int roundCount(double count) {
     return static_cast<int>(std::clamp(std::floor(count + 0.5), 0.0, double(kMaxCount)));
 }
 
-// A number with exactly two decimals ("16.70"), through the shared writer.
-std::string twoDecimals(double value) {
-    std::string text = fixedNumber(value, 2);
-    size_t point = text.find('.');
-    if (point == std::string::npos) {
-        text += ".";
-        point = text.size() - 1;
-    }
-    while (text.size() - point - 1 < 2) text += "0";
-    return text;
-}
-
 double roundToHalf(double value) { return roundHalfUp(value * 2, 0) / 2; }
 
 Loop dFlatLoop(double R, double c) {
@@ -137,13 +125,6 @@ std::string holeTypeLabel(std::string_view type) {
     for (size_t i = 0; i < types.size(); ++i)
         if (types[i] == type) return labels[i];
     return labels[0];
-}
-
-Json withHoleType(const Json& hole, std::string_view type) {
-    Json out = hole.is_object() ? hole : Json::object();
-    out["type"] = std::string(type);
-    if (numberOr(out, "d", 0) == 0) out["d"] = 5;
-    return out;
 }
 
 // The key a keyed bore of diameter d gets: the table row, with the sizes the

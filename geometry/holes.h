@@ -41,9 +41,6 @@ std::string nutMenuLabel(const NutSize& nut);
 // The hole types in menu order, and the editor's label of each ("Keyway (DIN 6885)").
 const std::vector<std::string>& holeTypes();
 std::string holeTypeLabel(std::string_view type);
-// The hole record after the editor changes its type: the other keys stay, and
-// `d` becomes 5 when it was missing or 0.
-Json withHoleType(const Json& hole, std::string_view type);
 
 // A centre hole's loops and the largest radius it reaches.
 struct HoleShape {

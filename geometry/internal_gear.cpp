@@ -19,6 +19,7 @@
 #include "geometry/internal_gear.h"
 
 #include "geometry/external_gear.h"
+#include "geometry/wheel_build.h"
 
 #include <algorithm>
 #include <array>
@@ -287,12 +288,7 @@ void cutterEnvelope(std::vector<double>& bins, int N, double m, double alpha, do
 }
 
 InternalGearOutline internalGearOutline(const RingParams& in) {
-    InternalGearOutline out;
-    out.kind = "internal";
-    out.N = in.N;
-    out.m = in.m;
-    out.alpha = in.alpha;
-    out.x = in.x;
+    InternalGearOutline out = involuteRecord<InternalGearOutline>("internal", in);
     const bool finite = std::isfinite(in.m) && std::isfinite(in.alpha) && std::isfinite(in.x) &&
                         std::isfinite(in.backlash) && std::isfinite(in.rim);
     if (in.N < 3 || !finite || !(in.m > 0) || !(in.alpha > 0 && in.alpha < kPi / 2)) return out;
@@ -314,6 +310,7 @@ InternalGearOutline internalGearOutline(const RingParams& in) {
     auto f = [&](double R) { return psi + invA - involute(std::acos(std::min(1.0, rb / R))); };
     auto toothHalf = [&](double R) { return (halfPitch - f(R)) * R; };
     const double land = 0.05 * m;
+    auto thinAt = [&](double R) { return toothHalf(R) < land; };
     auto roll = [&](double R) { return std::sqrt(std::max(0.0, (R / rb) * (R / rb) - 1)); };
     const std::array<double, 2> invConst{rb, psi + invA};
     const ParametricCurve involuteCurve = [k = invConst.data()](double T) {
@@ -327,16 +324,7 @@ InternalGearOutline internalGearOutline(const RingParams& in) {
     bool trimmedThin = false;
     const double cap = rfN - 0.4 * m;
     if (toothHalf(ra) < land && cap > ra && toothHalf(cap) >= land) {
-        double lo = ra, hi = cap;
-        for (int i = 0; i < 60; ++i) {
-            const double mid = (lo + hi) / 2;
-            if (toothHalf(mid) < land) {
-                lo = mid;
-            } else {
-                hi = mid;
-            }
-        }
-        ra = lo;
+        ra = bisect(ra, cap, thinAt).lo;
         trimmedThin = true;
     }
 
@@ -344,16 +332,7 @@ InternalGearOutline internalGearOutline(const RingParams& in) {
     // Where the involute space closes (pointed spaces): f falls with the radius.
     auto closing = [&](double lower) {
         if (f(rfN) > 0) return rfN;
-        double lo = lower, hi = rfN;
-        for (int i = 0; i < 60; ++i) {
-            const double mid = (lo + hi) / 2;
-            if (f(mid) > 0) {
-                lo = mid;
-            } else {
-                hi = mid;
-            }
-        }
-        return lo;
+        return bisect(lower, rfN, [&](double R) { return f(R) > 0; }).lo;
     };
 
     // A tooth still too thin at the tip would let neighbouring spaces meet (or
@@ -362,16 +341,7 @@ InternalGearOutline internalGearOutline(const RingParams& in) {
     if (!trimmedThin && toothHalf(ra) < land) {
         const double upper = pointed ? closing(ra) : rfN - 0.15 * m;
         if (upper > ra && toothHalf(upper) >= land) {
-            double lo = ra, hi = upper;
-            for (int i = 0; i < 60; ++i) {
-                const double mid = (lo + hi) / 2;
-                if (toothHalf(mid) < land) {
-                    lo = mid;
-                } else {
-                    hi = mid;
-                }
-            }
-            ra = hi;
+            ra = bisect(ra, upper, thinAt).hi;
         } else {
             vanished = true;
         }
@@ -426,16 +396,8 @@ InternalGearOutline internalGearOutline(const RingParams& in) {
             for (int i = 1; i <= kSteps; ++i) {
                 const double R = q - (q - ra) * i / kSteps;
                 if (overcut(R)) continue;
-                double lo = R, hi = q - (q - ra) * (i - 1) / kSteps; // lo is not overcut
-                for (int k = 0; k < 60; ++k) {
-                    const double mid = (lo + hi) / 2;
-                    if (overcut(mid)) {
-                        hi = mid;
-                    } else {
-                        lo = mid;
-                    }
-                }
-                J = lo;
+                // R is not overcut.
+                J = bisect(R, q - (q - ra) * (i - 1) / kSteps, [&](double T) { return !overcut(T); }).lo;
                 break;
             }
         }
@@ -516,25 +478,10 @@ InternalGearOutline internalGearOutline(const RingParams& in) {
         types.insert(types.end(), flankTypes.rbegin(), flankTypes.rend());
     }
 
-    RepeatedTooth teeth = repeatTooth(pitchPath, types, N);
-    const Path rim = arcSegments(rOut, 0, -2 * kPi);
-    out.loops = {teeth.outline, rim};
-    out.outline = std::move(teeth.outline);
-    out.types = std::move(teeth.types);
-    out.outline.insert(out.outline.end(), rim.begin(), rim.end());
-    out.types.insert(out.types.end(), rim.size(), SegmentType::Rim);
-    out.stats.segmentsPerTooth = static_cast<int>(pitchPath.size());
-    out.stats.totalSegments = static_cast<int>(out.outline.size());
-    out.stats.flank = {nTroch, nInv};
-    out.stats.maxFitError = maxFit;
-    out.r = r;
-    out.rb = rb;
-    out.ra = ra;
-    out.rf = rf;
+    fillRepeatedPitch(out, pitchPath, types, N, arcSegments(rOut, 0, -2 * kPi));
+    recordInvolute(out, {r, rb, ra, rf, psi, dPsi, nTroch, nInv, maxFit});
     out.rfNominal = rfN;
     out.rOut = rOut;
-    out.psi = psi;
-    out.dPsi = dPsi;
     out.tipTrimmed = ra > raNominal + 1e-9;
     out.pointed = pointed;
     return out;

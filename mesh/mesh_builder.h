@@ -80,7 +80,7 @@ struct SprocketSpec {
 
 // Chain links (3D view only).
 struct LinkSpec {
-    std::string kind; // "inner" or "outer"
+    LinkKind kind = LinkKind::Inner;
     ChainSize chain;
 };
 
@@ -113,7 +113,7 @@ MeshData extrudeSolid(const std::vector<Loop>& teeth, const std::vector<Loop>& p
                       double thickness, double tol);
 MeshData buildSprocket(const Loop& outline, const std::vector<Loop>& holes, double body, double chamfer,
                        double rStart, const std::optional<HubSolid>& hub, double tol);
-MeshData buildLink(std::string_view kind, const ChainSize& chain, double tol);
+MeshData buildLink(LinkKind kind, const ChainSize& chain, double tol);
 MeshData buildBeltStrip(const Loop& tooth, double a, double back, double pitch, int count, double thickness,
                         double tol, double bendRadius);
 

@@ -56,9 +56,9 @@ std::vector<Point> circle(Point centre, double radius, double tol) {
 
 } // namespace
 
-MeshData buildLink(std::string_view kind, const ChainSize& chain, double tol) {
+MeshData buildLink(LinkKind kind, const ChainSize& chain, double tol) {
     const double tolP = std::max(1e-4, tol);
-    const bool outer = kind == "outer";
+    const bool outer = kind == LinkKind::Outer;
     const LinkStyle style = linkStyle(chain, kind);
     const double p = chain.p;
     const double half = chain.b1 / 2;

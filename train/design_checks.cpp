@@ -11,18 +11,6 @@ namespace cogsmith {
 
 namespace {
 
-// Always two decimals: "0.90", not "0.9".
-std::string twoDecimals(double value) {
-    std::string text = fixedNumber(value, 2);
-    size_t point = text.find('.');
-    if (point == std::string::npos) {
-        text += ".";
-        point = text.size() - 1;
-    }
-    while (text.size() - point - 1 < 2) text += "0";
-    return text;
-}
-
 void append(Warnings& out, const Warnings& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 } // namespace

@@ -35,6 +35,28 @@ void addWarnings(TrainGeometry& out, int id, const Warnings& more) {
     list.insert(list.end(), more.begin(), more.end());
 }
 
+// The generator's inputs an external or internal gear shares: teeth, transverse
+// module, pressure angle and shift, backlash in modules, fit tolerance in mm.
+template <class Params>
+Params toothParams(int N, const TransverseValues& t, double backlash, double tol) {
+    Params p;
+    p.N = N;
+    p.m = t.m;
+    p.alpha = t.alpha;
+    p.x = t.x;
+    p.backlash = backlash;
+    p.tol = tol;
+    return p;
+}
+
+template <class Outline>
+void copyCircles(PartGeometry& g, const Outline& o) {
+    g.r = o.r;
+    g.ra = o.ra;
+    g.rf = o.rf;
+    g.rb = o.rb;
+}
+
 PartGeometry buildGear(const Settings& settings, const DesignObject& o, const GearFields& f, double tipReduction,
                        GeometryCache& cache) {
     TransverseValues t = transverseValues(o);
@@ -46,20 +68,11 @@ PartGeometry buildGear(const Settings& settings, const DesignObject& o, const Ge
     g.gear = cache.get<GearOutline>(
         key("gear", std::to_string(N), num(t.m), num(t.alpha), num(t.x), num(tipReduction), num(backlash), num(tol)),
         [&] {
-            GearParams p;
-            p.N = N;
-            p.m = t.m;
-            p.alpha = t.alpha;
-            p.x = t.x;
+            GearParams p = toothParams<GearParams>(N, t, backlash, tol);
             p.tipReduction = tipReduction;
-            p.backlash = backlash;
-            p.tol = tol;
             return externalGearOutline(p);
         });
-    g.r = g.gear->r;
-    g.ra = g.gear->ra;
-    g.rf = g.gear->rf;
-    g.rb = g.gear->rb;
+    copyCircles(g, *g.gear);
     double module = f.teeth.module;
     g.holes = cachedHoles(cache, f.holes, holeLimits(g.rf, std::nullopt, module), module);
     return g;
@@ -83,21 +96,12 @@ PartGeometry buildInternal(const Settings& settings, const DesignObject& o, cons
     g.ring = cache.get<InternalGearOutline>(key("ring", std::to_string(N), num(t.m), num(t.alpha), num(t.x), num(rim),
                                                 num(backlash), num(tol), cutterKey),
                                             [&] {
-                                                RingParams p;
-                                                p.N = N;
-                                                p.m = t.m;
-                                                p.alpha = t.alpha;
-                                                p.x = t.x;
-                                                p.backlash = backlash;
+                                                RingParams p = toothParams<RingParams>(N, t, backlash, tol);
                                                 p.rim = rim;
-                                                p.tol = tol;
                                                 p.cutters = cutters;
                                                 return internalGearOutline(p);
                                             });
-    g.r = g.ring->r;
-    g.ra = g.ring->ra;
-    g.rf = g.ring->rf;
-    g.rb = g.ring->rb;
+    copyCircles(g, *g.ring);
     g.rOut = g.ring->rOut;
     g.holes = cachedHoles(cache, f.holes, holeLimits(g.rOut, g.rf, module), module);
     return g;
@@ -155,7 +159,7 @@ PartGeometry buildBelt(const BeltFields& f, GeometryCache& cache) {
     g.kind = ObjectType::Belt;
     const BeltProfile& belt = beltProfile(f.belt);
     g.belt = belt;
-    g.flat = belt.profile == "flat";
+    g.flat = belt.profile == BeltShape::Flat;
     const double module = wheelSetModule(belt.p);
     for (int i = 0; i < 2; ++i) {
         const BeltWheel& w = f.wheels[static_cast<size_t>(i)];

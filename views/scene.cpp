@@ -539,7 +539,7 @@ struct Scene2D::Impl {
         // One outer and one inner link shape, used by every link.
         const std::string base = "link" + std::to_string(++serial);
         const int shapes = tree.create(G.node, "defs");
-        const LinkStyle outer = linkStyle(row, "outer"), inner = linkStyle(row, "inner");
+        const LinkStyle outer = linkStyle(row, LinkKind::Outer), inner = linkStyle(row, LinkKind::Inner);
         tree.create(shapes, "path",
                     {{"id", base + "o"}, {"class", "link outer"}, {"fill-rule", "evenodd"},
                      {"d", loopsPathData({linkPlateOutline(p, outer.depth, outer.waist)})}});

@@ -14,18 +14,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// Exactly two decimals.
-std::string twoDecimals(double v) {
-    std::string text = fixedNumber(v, 2);
-    size_t dot = text.find('.');
-    if (dot == std::string::npos) {
-        text += '.';
-        dot = text.size() - 1;
-    }
-    while (text.size() - dot - 1 < 2) text += '0';
-    return text;
-}
-
 // How far a form has turned since rest: an object that carries a lost-motion
 // phase has turned by drive 1's share of it.
 double turned(const std::optional<AngleForm>& form, const ObjectPlacement& s, const DriveAngles& angles) {

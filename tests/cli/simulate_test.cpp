@@ -20,18 +20,10 @@ constexpr double kRate = 6 * 2 * std::numbers::pi / 60; // drive 1, rad/s
 
 // Drive 1 and two 15-tooth gears in a row, 0.4 mm backlash on each.
 std::string threeGears(bool lostMotion = true) {
-    Document doc = defaultDocument();
-    doc["objects"]["1"]["backlash"] = 0.4;
-    for (int id : {2, 3}) {
-        Json o = createObject("gear", id);
-        o["parentId"] = id - 1;
-        o["connection"] = "mesh";
-        o["backlash"] = 0.4;
-        doc["objects"][std::to_string(id)] = o;
-    }
-    doc["nextId"] = 4;
-    doc["settings"]["lostMotion"] = lostMotion;
-    return writeTempFile(lostMotion ? "three.cs" : "three-off.cs", writeJson(doc, 1));
+    testing_support::TrainDocument t;
+    t.addGearRow(0.4);
+    t.doc["settings"]["lostMotion"] = lostMotion;
+    return writeTempFile(lostMotion ? "three.cs" : "three-off.cs", writeJson(t.doc, 1));
 }
 
 TEST(CliSimulate, EventsDriveTheClock) {

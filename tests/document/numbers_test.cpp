@@ -101,6 +101,18 @@ TEST(FixedNumber, StripsZerosAndNeverWritesMinusZeroOrExponents) {
     EXPECT_EQ(huge.substr(0, 2), "15");
 }
 
+TEST(TwoDecimals, PadsTheRoundedValueToExactlyTwoDecimals) {
+    const struct {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {0.9, "0.90"},     {16.7, "16.70"},  {3, "3.00"},     {-0.0, "0.00"},       {-0.004, "0.00"},
+        {-0.005, "0.00"},  {0.005, "0.01"},  {1e-9, "0.00"},  {-1.234, "-1.23"},    {-2.5, "-2.50"},
+        {1.005, "1.00"},   {0.125, "0.13"},  {kNaN, "0.00"},  {kInf, "0.00"},       {1234.5, "1234.50"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(twoDecimals(c.value), c.expected) << c.value;
+}
+
 struct ShortestCase {
     double value;
     const char* expected;

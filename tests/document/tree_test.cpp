@@ -424,5 +424,14 @@ TEST_F(TreeTest, ClearKeepsSettingsAndOtherMembers) {
     EXPECT_EQ(doc["gears3d"].size(), 1u);
 }
 
+TEST(HoleTypeChange, KeepsTheOtherKeysAndGivesAMissingDiameterFive) {
+    const Json changed = withHoleType({{"type", "round"}, {"d", 0}, {"angle", 1}}, "hex");
+    EXPECT_EQ(changed["type"], "hex");
+    EXPECT_EQ(changed["d"], 5);
+    EXPECT_EQ(changed["angle"], 1);
+    EXPECT_EQ(withHoleType({{"type", "round"}, {"d", 7}}, "keyway")["d"], 7);
+    EXPECT_EQ(withHoleType(nullptr, "round")["d"], 5);
+}
+
 } // namespace
 } // namespace cogsmith

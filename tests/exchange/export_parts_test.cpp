@@ -221,7 +221,7 @@ TEST(CollectExportParts, LinksAndBeltsOnlyWhenAsked) {
     for (const ExportPart& p : parts)
         if (p.source.link) {
             EXPECT_EQ(p.name, "Chain Wheel Set 2 link " + std::to_string(links + 1));
-            EXPECT_EQ(p.source.link->kind, links % 2 == 1 ? "inner" : "outer");
+            EXPECT_EQ(p.source.link->kind, links % 2 == 1 ? LinkKind::Inner : LinkKind::Outer);
             ++links;
         }
     EXPECT_EQ(links, chain.count);

@@ -100,7 +100,7 @@ TEST(PartMeshes, LinksAndTheBentBeltClose) {
     for (const ExportPart& part : t.parts(CollectFlags{false, true})) {
         if (part.source.link) {
             const MeshData mesh = buildPartMesh(part, kTol);
-            ++seen[part.source.link->kind];
+            ++seen[linkKindName(part.source.link->kind)];
             EXPECT_EQ(closedMeshProblems(mesh), std::vector<std::string>{}) << part.name;
             EXPECT_GT(meshVolume(mesh), 0) << part.name;
         }

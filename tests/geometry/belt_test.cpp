@@ -36,7 +36,7 @@ TEST(BeltTable, UnknownKeysReadAsTheFallbackRow) {
         EXPECT_FALSE(isBeltKey(key)) << key;
     }
     for (const BeltProfile& b : beltTable()) EXPECT_EQ(&beltProfile(b.key), &b);
-    EXPECT_EQ(beltProfile("FLAT").profile, "flat");
+    EXPECT_EQ(beltProfile("FLAT").profile, BeltShape::Flat);
     EXPECT_EQ(beltTable().front().name, "GT2 2 mm");
 }
 
@@ -115,7 +115,7 @@ TEST(BeltTooth, OutlineSpansTheToothAndTheOverlapStrip) {
     for (const BeltProfile& b : beltTable()) {
         SCOPED_TRACE(b.key);
         const Loop tooth = beltToothOutline(b);
-        if (b.profile == "flat") {
+        if (b.profile == BeltShape::Flat) {
             EXPECT_TRUE(tooth.empty());
             continue;
         }
@@ -130,7 +130,7 @@ TEST(BeltTooth, OutlineSpansTheToothAndTheOverlapStrip) {
         }
         EXPECT_NEAR(lo, b.a - 0.35, 1e-9);
         EXPECT_NEAR(hi, b.a + b.tooth.h, 1e-4);
-        const double half = (b.profile == "round" ? b.tooth.r : b.tooth.w / 2) + b.tooth.fillet;
+        const double half = (b.profile == BeltShape::Round ? b.tooth.r : b.tooth.w / 2) + b.tooth.fillet;
         EXPECT_NEAR(left, -half, 1e-9);
         EXPECT_NEAR(right, half, 1e-9);
         // Smooth where the fillets meet the flanks.
@@ -138,7 +138,7 @@ TEST(BeltTooth, OutlineSpansTheToothAndTheOverlapStrip) {
             const Point in = unit(tooth[i - 1][3] - tooth[i - 1][2]), out = unit(tooth[i][1] - tooth[i][0]);
             const bool corner = std::abs(in.x * out.y - in.y * out.x) > 1e-9;
             // Corners only where the strip joins the land and at a trapezoid's tip.
-            const bool tipCorner = b.profile == "trapezoid" && (i == 3 || i == 4);
+            const bool tipCorner = b.profile == BeltShape::Trapezoid && (i == 3 || i == 4);
             EXPECT_EQ(corner, i == 1 || i + 2 == tooth.size() || tipCorner) << i;
         }
     }

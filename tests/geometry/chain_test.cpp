@@ -130,12 +130,12 @@ TEST(ChainDerived, BodyWidthHubLimitAndLinkStyles) {
     EXPECT_EQ(chainHubLimit(chainSize("16A"), 1), 0); // fewer than 3 teeth count as 3
 
     const ChainSize& c = chainSize("06C");
-    const LinkStyle outer = linkStyle(c, "outer");
+    const LinkStyle outer = linkStyle(c, LinkKind::Outer);
     EXPECT_EQ(outer.depth, c.hOuter);
     EXPECT_EQ(outer.waist, 0.866025403784439);
     EXPECT_EQ(outer.roller, 0);
     EXPECT_EQ(outer.pin, c.pin);
-    const LinkStyle inner = linkStyle(c, "inner");
+    const LinkStyle inner = linkStyle(c, LinkKind::Inner);
     EXPECT_EQ(inner.depth, c.hInner);
     EXPECT_EQ(inner.waist, 3);
     EXPECT_EQ(inner.roller, c.d1);
@@ -153,8 +153,8 @@ TEST(ChainDerived, ChamferIsClampedAndDefaultsToTenDegrees) {
 
 TEST(LinkPlate, FourTangentArcsPinchedAtTheWaist) {
     const ChainSize& chain = chainSize("08A");
-    for (const char* kind : {"outer", "inner"}) {
-        SCOPED_TRACE(kind);
+    for (LinkKind kind : {LinkKind::Outer, LinkKind::Inner}) {
+        SCOPED_TRACE(linkKindName(kind));
         const LinkStyle style = linkStyle(chain, kind);
         const Loop plate = linkPlateOutline(chain.p, style.depth, style.waist);
         EXPECT_EQ(loopProblems(plate, Turn::CounterClockwise), "");

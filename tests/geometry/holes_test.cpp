@@ -383,20 +383,13 @@ TEST(ChainHub, TrimmedLeftOutOrNone) {
     EXPECT_EQ(kept.side, HubSide::Both);
 }
 
-TEST(HoleRecords, ReadingAndTypeChanges) {
+TEST(HoleRecords, ReadingAndLabels) {
     const HoleSpec spec = hole({{"type", "nutTrap"}});
     EXPECT_EQ(spec.size, "M3");
     EXPECT_EQ(spec.count, 1);
     EXPECT_EQ(spec.clearance, 0.2);
     EXPECT_EQ(spec.bcd, 0);
     EXPECT_EQ(hole({{"type", "oval"}}).type, HoleType::None);
-
-    const Json changed = withHoleType({{"type", "round"}, {"d", 0}, {"angle", 1}}, "hex");
-    EXPECT_EQ(changed["type"], "hex");
-    EXPECT_EQ(changed["d"], 5);
-    EXPECT_EQ(changed["angle"], 1);
-    EXPECT_EQ(withHoleType({{"type", "round"}, {"d", 7}}, "keyway")["d"], 7);
-    EXPECT_EQ(withHoleType(nullptr, "round")["d"], 5);
 
     EXPECT_EQ(holeTypeLabel("nutTrap"), "Nut traps (ISO 4032)");
     EXPECT_EQ(holeTypeLabel("keyway"), "Keyway (DIN 6885)");
@@ -460,7 +453,7 @@ TEST(PulleyProperty, EveryBeltAndToothCountGivesASoundWheelWithItsHoles) {
     const int counts[] = {8, 9, 10, 11, 13, 16, 20, 26, 35, 50, 72, 105, 150, 210, 300};
     int variant = 0, withHoles = 0;
     for (const BeltProfile& belt : beltTable()) {
-        if (belt.profile == "flat") {
+        if (belt.profile == BeltShape::Flat) {
             for (double D : {2.0, 3.0, 7.5, 40.0, 600.0}) {
                 SCOPED_TRACE("flat " + std::to_string(D));
                 const PulleyOutline w = flatPulleyOutline(D / 2);

@@ -44,14 +44,14 @@ int components(const MeshData& m) {
 
 struct LinkCase {
     const char* chain;
-    const char* kind;
+    LinkKind kind;
 };
 
 class LinkMesh : public testing::TestWithParam<LinkCase> {};
 
 TEST_P(LinkMesh, PlatesAndCylindersAreSeparateClosedPrisms) {
     const ChainSize& chain = chainSize(GetParam().chain);
-    const bool outer = std::string(GetParam().kind) == "outer";
+    const bool outer = GetParam().kind == LinkKind::Outer;
     const LinkStyle style = linkStyle(chain, GetParam().kind);
     const MeshData m = buildLink(GetParam().kind, chain, kTol);
 
@@ -82,10 +82,10 @@ TEST_P(LinkMesh, PlatesAndCylindersAreSeparateClosedPrisms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, LinkMesh,
-                         testing::Values(LinkCase{"04C", "inner"}, LinkCase{"04C", "outer"},
-                                         LinkCase{"16A", "inner"}, LinkCase{"16A", "outer"}),
+                         testing::Values(LinkCase{"04C", LinkKind::Inner}, LinkCase{"04C", LinkKind::Outer},
+                                         LinkCase{"16A", LinkKind::Inner}, LinkCase{"16A", LinkKind::Outer}),
                          [](const testing::TestParamInfo<LinkCase>& info) {
-                             return std::string("c") + info.param.chain + "_" + info.param.kind;
+                             return std::string("c") + info.param.chain + "_" + linkKindName(info.param.kind);
                          });
 
 // ---- Belt strip -------------------------------------------------------------

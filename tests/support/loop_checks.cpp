@@ -65,6 +65,22 @@ bool insidePolygon(const std::vector<Point>& poly, Point p) {
     return inside;
 }
 
+std::vector<Point> placed(const Loop& loop, Point centre, double angle) {
+    std::vector<Point> out;
+    for (Point p : flattenPath(loop, 1e-3)) out.push_back(centre + rotatePoint(p, angle));
+    return out;
+}
+
+int pointsInMaterial(const std::vector<Point>& probe, const std::vector<std::vector<Point>>& solid) {
+    int n = 0;
+    for (Point p : probe) {
+        bool in = insidePolygon(solid[0], p);
+        if (solid.size() > 1) in = insidePolygon(solid[1], p) && !in;
+        n += in;
+    }
+    return n;
+}
+
 std::string loopProblems(const Loop& loop, Turn turn, double flattenTol, double gap) {
     std::ostringstream why;
     const size_t n = loop.size();

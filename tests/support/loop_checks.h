@@ -19,6 +19,13 @@ int crossings(const std::vector<Point>& polygon);
 // Even-odd test of a point against a closed polygon.
 bool insidePolygon(const std::vector<Point>& polygon, Point p);
 
+// The loop flattened (to 1e-3 mm), turned by `angle` and moved to `centre`.
+std::vector<Point> placed(const Loop& loop, Point centre, double angle);
+
+// Points of `probe` that lie in the material of `solid`: inside its first
+// polygon and, when it has a second, outside that one.
+int pointsInMaterial(const std::vector<Point>& probe, const std::vector<std::vector<Point>>& solid);
+
 enum class Turn { CounterClockwise, Clockwise };
 
 // What is wrong with a closed loop, or "" when nothing is: a segment whose end

@@ -24,6 +24,13 @@ struct TrainDocument {
         doc["nextId"] = id + 1;
         return doc["objects"][std::to_string(id)];
     }
+
+    // Objects 2 and 3: default gears meshing in a row after the root; the root
+    // and both carry `backlash` mm.
+    void addGearRow(double backlash) {
+        root()["backlash"] = backlash;
+        for (int id : {2, 3}) add(id, "gear", id - 1, "mesh")["backlash"] = backlash;
+    }
 };
 
 // The same document built and placed at rest, as the exporters take it.

@@ -1,5 +1,7 @@
 #include "train/motion.h"
 
+#include "support/train_document.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,21 +13,12 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // Three 15-tooth gears in a row, 0.4 mm backlash each, lost motion on.
-struct ThreeGears {
-    Document doc = defaultDocument();
+struct ThreeGears : testing_support::TrainDocument {
     Design design;
     TrainGeometry geometry;
     MotionState state;
     ThreeGears() {
-        doc["objects"]["1"]["backlash"] = 0.4;
-        for (int id : {2, 3}) {
-            Json o = createObject("gear", id);
-            o["parentId"] = id - 1;
-            o["connection"] = "mesh";
-            o["backlash"] = 0.4;
-            doc["objects"][std::to_string(id)] = o;
-        }
-        doc["nextId"] = 4;
+        addGearRow(0.4);
         GeometryCache cache;
         design = readDesign(doc);
         geometry = buildTrainGeometry(design, cache);
@@ -152,27 +145,32 @@ TEST(LostMotion, HandOnTheLastGearClosesEveryGapBeforeDriveOneMoves) {
     EXPECT_NEAR(t.state.angles[0], 0.52, 1e-9);
 }
 
+// The default driver with a planetary set on its axle (id 2, 0.3 mm backlash;
+// sun input, carrier output, ring fixed) and a gear on the set's axle (id 3).
+struct SetAndGear : testing_support::PlacedTrain {
+    SetAndGear() {
+        add(2, "planetary", 1, "axle")["backlash"] = 0.3;
+        add(3, "gear", 2, "axle");
+        place();
+    }
+    // The motion with drive 1 at `angle`, placed at rest and its slack taken up.
+    MotionState motionAt(double angle) {
+        MotionState st;
+        st.design = &design;
+        st.geometry = &geometry;
+        st.angles = {angle};
+        st.kinematics = kin;
+        updateLostMotion(st, std::nullopt);
+        return st;
+    }
+};
+
 TEST(LostMotion, PlanetarySetTakesBothMeshesUpAsOneDeadBand) {
-    Document doc = defaultDocument();
-    Json set = createObject("planetary", 2); // sun input, carrier output, ring fixed
-    set["parentId"] = 1;
-    set["connection"] = "axle";
-    set["backlash"] = 0.3;
-    doc["objects"]["2"] = set;
-    Json out = createObject("gear", 3);
-    out["parentId"] = 2;
-    out["connection"] = "axle";
-    doc["objects"]["3"] = out;
-    doc["nextId"] = 4;
-    GeometryCache cache;
-    Design design = readDesign(doc);
-    const TrainGeometry geometry = buildTrainGeometry(design, cache);
-    MotionState st;
-    st.design = &design;
-    st.geometry = &geometry;
-    st.angles = {0};
-    st.kinematics = placeTrain(design, geometry);
-    updateLostMotion(st, std::nullopt);
+    SetAndGear t;
+    Document& doc = t.doc;
+    Design& design = t.design;
+    const TrainGeometry& geometry = t.geometry;
+    MotionState st = t.motionAt(0);
     const ObjectPlacement* p = &st.kinematics.states.at(2);
     ASSERT_GT(p->setLag, 0);
     EXPECT_EQ(p->setTake, p->setRef);
@@ -203,28 +201,12 @@ TEST(LostMotion, PlanetarySetTakesBothMeshesUpAsOneDeadBand) {
 }
 
 TEST(LostMotion, HandBehindAPlanetarySetCrossesItsBandFirst) {
-    Document doc = defaultDocument();
-    Json set = createObject("planetary", 2);
-    set["parentId"] = 1;
-    set["connection"] = "axle";
-    set["backlash"] = 0.3;
-    doc["objects"]["2"] = set;
-    Json out = createObject("gear", 3);
-    out["parentId"] = 2;
-    out["connection"] = "axle";
-    doc["objects"]["3"] = out;
-    doc["nextId"] = 4;
-    GeometryCache cache;
-    const Design design = readDesign(doc);
-    const TrainGeometry geometry = buildTrainGeometry(design, cache);
+    SetAndGear t;
+    const Design& design = t.design;
+    const TrainGeometry& geometry = t.geometry;
     std::vector<double> moved;
     for (double d : {1.0, -1.0}) {
-        MotionState st;
-        st.design = &design;
-        st.geometry = &geometry;
-        st.angles = {0.3};
-        st.kinematics = placeTrain(design, geometry);
-        updateLostMotion(st, std::nullopt);
+        MotionState st = t.motionAt(0.3);
         st.hand = HandGrip{3, Member::None};
         st.kinematics = placeTrain(design, geometry, st.dirs, st.hand, &*st.slack);
         updateLostMotion(st, std::nullopt);

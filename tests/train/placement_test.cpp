@@ -11,6 +11,8 @@
 namespace cogsmith {
 namespace {
 using testing_support::insidePolygon;
+using testing_support::placed;
+using testing_support::pointsInMaterial;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -89,25 +91,6 @@ TEST(PlaceTrain, BacklashTakeUpLagsBehindTheDriver) {
     TrainKinematics gap = placeTrain(t.design, t.geometry, {}, std::nullopt, &slack);
     EXPECT_EQ(gap.states.at(2).flank, 0);
     EXPECT_NEAR(evaluateForm(*s.rot, {0}) - evaluateForm(*gap.states.at(2).rot, {0}), s.meshLag, 1e-12);
-}
-
-// World points of a placed loop.
-std::vector<Point> placed(const Loop& loop, Point centre, double angle) {
-    std::vector<Point> out;
-    for (Point p : flattenPath(loop, 1e-3)) out.push_back(centre + rotatePoint(p, angle));
-    return out;
-}
-
-// Points of `probe` that lie in the material of `solid` (inside its first loop
-// and outside its second, when there is one).
-int pointsInMaterial(const std::vector<Point>& probe, const std::vector<std::vector<Point>>& solid) {
-    int n = 0;
-    for (Point p : probe) {
-        bool in = insidePolygon(solid[0], p);
-        if (solid.size() > 1) in = insidePolygon(solid[1], p) && !in;
-        n += in;
-    }
-    return n;
 }
 
 std::vector<std::vector<Point>> wheel(const Train& t, int id, const std::vector<double>& at, double extra = 0) {

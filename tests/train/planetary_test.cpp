@@ -3,6 +3,7 @@
 #include "document/drives.h"
 #include "support/cli_runner.h"
 #include "support/loop_checks.h"
+#include "support/train_document.h"
 #include "train/placement.h"
 #include "train/train_geometry.h"
 
@@ -15,22 +16,17 @@
 namespace cogsmith {
 namespace {
 using testing_support::insidePolygon;
+using testing_support::placed;
+using testing_support::pointsInMaterial;
 
 constexpr double kPi = std::numbers::pi;
 
 // The default driver with a planetary set on its axle (id 2).
-struct SetTrain {
-    Document doc = defaultDocument();
+struct SetTrain : testing_support::TrainDocument {
     Design design;
     TrainGeometry geometry;
     TrainKinematics kin;
-    SetTrain() {
-        Json o = createObject("planetary", 2);
-        o["parentId"] = 1;
-        o["connection"] = "axle";
-        doc["objects"]["2"] = o;
-        doc["nextId"] = 3;
-    }
+    SetTrain() { add(2, "planetary", 1, "axle"); }
     Json& set() { return doc["objects"]["2"]; }
     void place(const std::vector<std::optional<double>>& dirs = {}, const PlacementSlack* slack = nullptr) {
         syncDrives(doc);
@@ -259,23 +255,6 @@ TEST(PlanetarySet, InfoReportsShiftsCarrierRadiusAndPlanetAngles) {
     EXPECT_NEAR(set["a"].get<double>(), t.g().a, 1e-12);
     EXPECT_EQ(set["angles"].size(), 1u);
     EXPECT_EQ(set["equal"], true);
-}
-
-// World points of a placed loop.
-std::vector<Point> placed(const Loop& loop, Point centre, double angle) {
-    std::vector<Point> out;
-    for (Point p : flattenPath(loop, 1e-3)) out.push_back(centre + rotatePoint(p, angle));
-    return out;
-}
-
-int pointsInMaterial(const std::vector<Point>& probe, const std::vector<std::vector<Point>>& solid) {
-    int n = 0;
-    for (Point p : probe) {
-        bool in = insidePolygon(solid[0], p);
-        if (solid.size() > 1) in = insidePolygon(solid[1], p) && !in;
-        n += in;
-    }
-    return n;
 }
 
 std::vector<std::vector<Point>> placedOutline(const ToothedOutline& o, Point centre, double angle) {

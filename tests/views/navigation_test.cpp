@@ -123,18 +123,14 @@ TEST(Stage, EasingDoesNotDependOnTheFrameRate) {
     EXPECT_NEAR(g.view().w, 11.2, 1e-12);
 }
 
-struct Train : testing_support::TrainDocument {
-    Design design;
-    GeometryCache cache;
-    TrainGeometry geometry;
+struct Train : testing_support::PlacedTrain {
     MotionState motion;
     AnimationClock clock;
     void place() {
-        design = readDesign(doc);
-        geometry = buildTrainGeometry(design, cache);
+        PlacedTrain::place();
         motion.design = &design;
         motion.geometry = &geometry;
-        motion.kinematics = placeTrain(design, geometry);
+        motion.kinematics = kin;
         syncDriveAngles(design, motion.angles);
     }
     void stop() {
