@@ -348,7 +348,8 @@ void Editor::zoom(const std::string& mode, bool animate) {
         // One millimetre shows as one millimetre on a 96-pixel-per-inch screen.
         stage_.setScale(25.4 / 96, animate, now);
     } else {
-        auto bounds = fitBounds(doc_, train_.geometry(), train_.kinematics(), mode);
+        const FitScope scope = fitScopeFromName(mode).value_or(FitScope::All);
+        auto bounds = fitBounds(doc_, train_.geometry(), train_.kinematics(), scope);
         if (!bounds) return; // nothing with a size to fit
         stage_.setView(*bounds, animate, now);
     }

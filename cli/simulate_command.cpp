@@ -88,7 +88,7 @@ int commandSimulate(const std::vector<std::string>& args) {
         Json o = Json::object();
         if (s.travel) o["travel"] = evaluateForm(*s.travel, state.angles);
         else if (s.rot) o["rotation"] = evaluateForm(*s.rot, state.angles);
-        if (!s.pairKind.empty() && s.pairKind.rfind("rack", 0) != 0) o["flank"] = s.flank;
+        if (s.pairKind && wheelPair(*s.pairKind)) o["flank"] = s.flank;
         objects[std::to_string(id)] = std::move(o);
     }
     printReport(Json{{"thetas", state.angles}, {"speed", clock.speed}, {"stopped", clock.stopped},

@@ -29,22 +29,13 @@ double thicknessOf(const Json& object) {
     return t > 0 && std::isfinite(t) ? t : 5;
 }
 
-// The object's tooth form; chain and belt sets are always spur. `opposite`
-// swaps the hand (the planets and the ring of a planetary set).
-HelixSpec helixOf(const Json& object, double thickness, bool opposite = false) {
-    HelixSpec h;
-    const std::string type = stringOr(object, "type", "");
-    if (type == "chain" || type == "belt") return h;
-    static const Json kNone = Json::object();
-    const Json& record = object.contains("helix") && object["helix"].is_object() ? object["helix"] : kNone;
-    h.form = stringOr(record, "form", "spur");
-    h.angle = numberOr(record, "angle", 0);
-    if (!std::isfinite(h.angle)) h.angle = 0;
-    const bool left = stringOr(record, "hand", "right") == "left";
-    h.hand = left != opposite ? "left" : "right";
-    const double asked = record.contains("gap") && record["gap"].is_number() ? record["gap"].get<double>()
-                                                                                : 0.25 * thickness;
-    h.gap = std::clamp(std::isfinite(asked) ? asked : 0.25 * thickness, 0.02 * thickness, 0.8 * thickness);
+// The object's tooth form with its groove width settled; spur without a
+// record. `opposite` swaps the hand (the planets and the ring of a planetary set).
+Helix helixOf(const DesignObject* object, double thickness, bool opposite = false) {
+    if (!object) return {};
+    Helix h = object->helix;
+    if (opposite) h.hand = h.hand == Hand::Left ? Hand::Right : Hand::Left;
+    h.gap = std::clamp(h.gap.value_or(0.25 * thickness), 0.02 * thickness, 0.8 * thickness);
     return h;
 }
 
@@ -63,7 +54,7 @@ std::vector<Loop> joined(const std::vector<Loop>& a, const HoleSet* holes) {
 }
 
 struct LabelSpec {
-    std::string member; // as labelText takes it
+    PartMember member = PartMember::Body;
     double inner = 0, outer = 0, sMax = 0;
     std::optional<double> preferred;
     const HoleSet* holes = nullptr; // for the screw band
@@ -96,6 +87,8 @@ public:
 private:
     double value(const std::optional<AngleForm>& form) const { return form ? evaluateForm(*form, angles_) : 0; }
 
+    const DesignObject* recordOf(const Json& o) const { return design_.find(integerOr(o, "id", 0)); }
+
     // Starts a part with its loops in its own frame and in the world.
     ExportPart& add(const Json& o, std::string name, double thickness, std::vector<Loop> local, const Frame& f,
                     std::string key) {
@@ -122,7 +115,7 @@ private:
         for (double r : guides)
             if (r > 0 && std::isfinite(r)) part.guides.push_back({f.x, f.y, r});
         if (!label) return;
-        const DesignObject* record = design_.find(integerOr(o, "id", 0));
+        const DesignObject* record = recordOf(o);
         const std::string text = record ? labelText(*record, label->member, design_.settings.unitSystem) : "";
         if (text.empty()) return;
         std::optional<double> screwIn, screwOut;
@@ -144,7 +137,7 @@ private:
     static double gearSizeMax(double m) { return 0.7 * std::min(1.5, m / 3); }
     static double ringSizeMax(double m) { return 0.9 * std::min(1.5, m / 3); }
 
-    static SolidSpec wheelSolid(const ToothedOutline& outline, const HoleSet* holes, const HelixSpec& helix,
+    static SolidSpec wheelSolid(const ToothedOutline& outline, const HoleSet* holes, const Helix& helix,
                                 double radius, std::optional<double> grooveR) {
         SolidSpec solid;
         if (!outline.loops.empty()) solid.teeth = {outline.loops.front()};
@@ -162,11 +155,11 @@ private:
         const double t = thicknessOf(o);
         const Frame f{s.x, s.y, value(s.rot)};
         ExportPart& p = add(o, displayName(o), t, joined(G.loops, holes), f, key);
-        p.source.solid = wheelSolid(G, holes, helixOf(o, t), G.r, G.rf - 0.25 * G.m);
+        p.source = wheelSolid(G, holes, helixOf(recordOf(o), t), G.r, G.rf - 0.25 * G.m);
         const double m = numberOr(o, "module", G.m);
         const double sMax = gearSizeMax(m);
         decorate(p, o, f, gearMark(G.r), {G.rf, G.rb, G.r, G.ra},
-                 LabelSpec{"", holes ? holes->centre : 0, G.rf, sMax, 0.85 * G.rf - 3 * sMax, holes});
+                 LabelSpec{PartMember::Body, holes ? holes->centre : 0, G.rf, sMax, 0.85 * G.rf - 3 * sMax, holes});
     }
 
     void internal(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
@@ -175,10 +168,10 @@ private:
         const double t = thicknessOf(o);
         const Frame f{s.x, s.y, value(s.rot)};
         ExportPart& p = add(o, displayName(o), t, joined(R.loops, holes), f, key);
-        p.source.solid = wheelSolid(R, holes, helixOf(o, t), R.r, R.rf + 0.25 * R.m);
+        p.source = wheelSolid(R, holes, helixOf(recordOf(o), t), R.r, R.rf + 0.25 * R.m);
         const double m = numberOr(o, "module", R.m);
         decorate(p, o, f, gearMark(R.r), {R.rf, R.rb, R.r, R.ra},
-                 LabelSpec{"", R.rf, R.rOut, ringSizeMax(m), std::nullopt, holes});
+                 LabelSpec{PartMember::Body, R.rf, R.rOut, ringSizeMax(m), std::nullopt, holes});
     }
 
     void rack(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
@@ -189,7 +182,7 @@ private:
             window = *frame.window;
         } else {
             // No window from the layout: the rack's own teeth, centred on the pinion.
-            window.mode = "length";
+            window.mode = RackDisplay::Length;
             window.teeth = g.teeth;
             window.k0 = -(g.teeth / 2);
             window.x0 = window.k0 * g.pitch;
@@ -212,10 +205,10 @@ private:
         }
         SolidSpec solid;
         solid.teeth = {bar.segs};
-        solid.helix = helixOf(o, t);
+        solid.helix = helixOf(recordOf(o), t);
         solid.rack = true;
         solid.grooveY = -g.rack->hf - 0.25 * g.rack->m;
-        part.source.solid = std::move(solid);
+        part.source = std::move(solid);
         part.pose.x = frame.O.x;
         part.pose.y = frame.O.y;
         part.pose.rot = std::atan2(frame.ex.y, frame.ex.x);
@@ -232,28 +225,30 @@ private:
         const double t = thicknessOf(o);
         const double m = numberOr(o, "module", set.sun->m);
         const double mt = set.sun->m;
-        const HelixSpec own = helixOf(o, t), opposite = helixOf(o, t, true);
+        const Helix own = helixOf(recordOf(o), t), opposite = helixOf(recordOf(o), t, true);
 
         const InternalGearOutline& R = *set.ring;
         const HoleSet* ringHoles = g.ringHoles.get();
         const Frame fr{s.x, s.y, value(s.ring)};
         ExportPart& ring = add(o, name + " ring", t, joined(R.loops, ringHoles), fr, key + "|ring");
-        ring.source.solid = wheelSolid(R, ringHoles, opposite, R.r, R.rf + 0.25 * mt);
-        decorate(ring, o, fr, 3, {R.r}, LabelSpec{"ring", R.rf, R.rOut, ringSizeMax(m), std::nullopt, ringHoles});
+        ring.source = wheelSolid(R, ringHoles, opposite, R.r, R.rf + 0.25 * mt);
+        decorate(ring, o, fr, 3, {R.r},
+                 LabelSpec{PartMember::Ring, R.rf, R.rOut, ringSizeMax(m), std::nullopt, ringHoles});
 
         const double sMax = gearSizeMax(m);
         auto member = [&](const GearOutline& G, const HoleSet* holes, const Frame& f, std::string partName,
-                          const std::string& memberName, const HelixSpec& helix) {
-            ExportPart& p = add(o, std::move(partName), t, joined(G.loops, holes), f, key + "|" + memberName);
-            p.source.solid = wheelSolid(G, holes, helix, G.r, G.rf - 0.25 * mt);
+                          PartMember which, const Helix& helix) {
+            const std::string memberKey = key + "|" + std::string(partMemberName(which));
+            ExportPart& p = add(o, std::move(partName), t, joined(G.loops, holes), f, memberKey);
+            p.source = wheelSolid(G, holes, helix, G.r, G.rf - 0.25 * mt);
             decorate(p, o, f, std::max(1.6, 0.12 * G.r), {G.r},
-                     LabelSpec{memberName, holes ? holes->centre : 0, G.rf, sMax, 0.85 * G.rf - 3 * sMax, holes});
+                     LabelSpec{which, holes ? holes->centre : 0, G.rf, sMax, 0.85 * G.rf - 3 * sMax, holes});
         };
-        member(*set.sun, g.sunHoles.get(), Frame{s.x, s.y, value(s.sun)}, name + " sun", "sun", own);
+        member(*set.sun, g.sunHoles.get(), Frame{s.x, s.y, value(s.sun)}, name + " sun", PartMember::Sun, own);
         for (size_t i = 0; i < s.planets.size(); ++i) {
             const double phi = evaluateForm(s.planets[i].phi, angles_);
             const Frame fp{s.x + g.a * std::cos(phi), s.y + g.a * std::sin(phi), evaluateForm(s.planets[i].rot, angles_)};
-            member(*set.planet, g.planetHoles.get(), fp, name + " planet " + std::to_string(i + 1), "planet",
+            member(*set.planet, g.planetHoles.get(), fp, name + " planet " + std::to_string(i + 1), PartMember::Planet,
                    opposite);
         }
     }
@@ -283,13 +278,14 @@ private:
             spec.chamfer = g.chamfer;
             spec.rStart = S.rFlank;
             if (g.hubs[i]) spec.hub = HubSolid{g.hubs[i]->r, g.hubs[i]->w, g.hubs[i]->side};
-            part.source.sprocket = std::move(spec);
+            part.source = std::move(spec);
             part.topZ = g.body / 2;
             std::vector<double> guides = {S.R};
             if (g.hubs[i]) guides.push_back(g.hubs[i]->r);
             const double sMax = std::max(0.8, p / 12);
             decorate(part, o, f, 3, guides,
-                     LabelSpec{side, holes ? holes->centre : 0, S.rf, sMax, 0.8 * S.rf - 3 * sMax, holes});
+                     LabelSpec{i == 0 ? PartMember::WheelA : PartMember::WheelB, holes ? holes->centre : 0, S.rf, sMax,
+                               0.8 * S.rf - 3 * sMax, holes});
         }
         if (!flags_.belts || !s.chainParam || !(g.NA > 0)) return;
         // The links, each rigid, pin to pin along the run.
@@ -305,7 +301,7 @@ private:
             link.name = name + " link " + std::to_string(i + 1);
             link.thickness = row.b1 + 4 * row.t;
             const LinkKind kind = i % 2 == 1 ? LinkKind::Inner : LinkKind::Outer;
-            link.source.link = LinkSpec{kind, row};
+            link.source = LinkSpec{kind, row};
             link.pose = {a.x, a.y, std::atan2(b.y - a.y, b.x - a.x), std::nullopt, 0};
             link.key = "link|" + row.key + "|" + linkKindName(kind);
             parts_.push_back(std::move(link));
@@ -323,7 +319,7 @@ private:
             const Frame f = wheelFrame(s, i);
             const std::string side = i == 0 ? "A" : "B";
             ExportPart& part = add(o, name + " pulley " + side, t, joined(P.loops, holes), f, key + "|" + side);
-            part.source.solid = wheelSolid(P, holes, HelixSpec{}, P.R, std::nullopt);
+            part.source = wheelSolid(P, holes, Helix{}, P.R, std::nullopt);
             decorate(part, o, f, 3, {g.flat ? P.Ro : P.R}, std::nullopt);
         }
         if (!flags_.belts) return;
@@ -349,7 +345,7 @@ private:
         part.id = integerOr(o, "id", 0);
         part.name = name + " belt";
         part.thickness = t;
-        part.source.belt = std::move(strip);
+        part.source = std::move(strip);
         part.pose = {s.x, s.y, s.psi.value_or(0), std::nullopt, 0};
         part.path = g.path;
         part.pathStart = start;

@@ -115,7 +115,7 @@ Json trainReport(const TrainModel& model) {
 
     Json pairs = Json::object();
     for (const auto& [id, pair] : geometry.pairs) {
-        Json p = {{"kind", pair.kind}, {"a", pair.a}, {"alphaW", pair.alphaW}};
+        Json p = {{"kind", std::string(pairKindName(pair.kind))}, {"a", pair.a}, {"alphaW", pair.alphaW}};
         if (pair.lag) p["lag"] = *pair.lag;
         p["contactRatio"] = pair.contactRatio;
         pairs[std::to_string(id)] = std::move(p);

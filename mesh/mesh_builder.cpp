@@ -7,21 +7,25 @@ namespace cogsmith {
 
 MeshData buildMesh(const MeshSource& source, double thickness, double tol, const std::vector<Loop>& fallbackLoops) {
     tol = std::max(1e-4, tol);
-    if (source.build) return source.build(tol);
-    if (source.sprocket) {
-        const SprocketSpec& s = *source.sprocket;
-        return buildSprocket(s.outline, s.holes, s.body, s.chamfer, s.rStart, s.hub, tol);
-    }
-    if (source.link) return buildLink(source.link->kind, source.link->chain, tol);
-    if (source.belt) {
-        const BeltStripSpec& b = *source.belt;
-        return buildBeltStrip(b.tooth, b.a, b.back, b.pitch, b.count, thickness, tol, b.bendRadius);
-    }
-    if (source.solid) {
-        const SolidSpec& s = *source.solid;
-        return extrudeSolid(s.teeth, s.plain, s.helix, s.radius, s.grooveR, s.grooveY, s.rack, thickness, tol);
-    }
-    return extrudeSolid(fallbackLoops, {}, HelixSpec{}, 0, std::nullopt, std::nullopt, false, thickness, tol);
+    struct Builder {
+        double thickness, tol;
+        const std::vector<Loop>& fallbackLoops;
+        MeshData operator()(std::monostate) const {
+            return extrudeSolid(fallbackLoops, {}, Helix{}, 0, std::nullopt, std::nullopt, false, thickness, tol);
+        }
+        MeshData operator()(const MeshBuild& build) const { return build ? build(tol) : (*this)(std::monostate{}); }
+        MeshData operator()(const SprocketSpec& s) const {
+            return buildSprocket(s.outline, s.holes, s.body, s.chamfer, s.rStart, s.hub, tol);
+        }
+        MeshData operator()(const LinkSpec& l) const { return buildLink(l.kind, l.chain, tol); }
+        MeshData operator()(const BeltStripSpec& b) const {
+            return buildBeltStrip(b.tooth, b.a, b.back, b.pitch, b.count, thickness, tol, b.bendRadius);
+        }
+        MeshData operator()(const SolidSpec& s) const {
+            return extrudeSolid(s.teeth, s.plain, s.helix, s.radius, s.grooveR, s.grooveY, s.rack, thickness, tol);
+        }
+    };
+    return std::visit(Builder{thickness, tol, fallbackLoops}, source);
 }
 
 std::array<double, 3> faceNormal(const MeshData& mesh, const std::array<int, 3>& t) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace cogsmith {
@@ -35,28 +36,21 @@ struct MeshData {
     std::optional<double> z0, z1; // sprockets, links
     std::optional<double> y0, y1; // belt strips
     // Extruded solids: the twist of the teeth at height z (rad; mm of shift
-    // along x for a rack), the form used and the groove width.
+    // along x for a rack), the form used (spur when the helix angle is 0) and
+    // the groove width.
     std::function<double(double)> twistAt;
-    std::string form;
+    HelixForm form = HelixForm::Spur;
     double gap = 0;
     bool empty() const { return triangles.empty(); }
 };
 
-// The tooth form of a solid. `gap` is the groove width of a double helical
-// form; none means 0.25 × thickness. The builder clamps it to [0.02, 0.8] ×
-// thickness.
-struct HelixSpec {
-    std::string form = "spur"; // "spur", "helical", "double", "herringbone"
-    double angle = 0;          // helix angle β, rad
-    std::string hand = "right"; // "right" or "left"
-    std::optional<double> gap;
-};
-
-// Gears, internal gears, racks, planetary members, belt pulleys.
+// Gears, internal gears, racks, planetary members, belt pulleys. The helix's
+// gap (the groove of a double helical form) defaults to 0.25 × thickness; the
+// builder clamps it to [0.02, 0.8] × thickness.
 struct SolidSpec {
     std::vector<Loop> teeth; // the toothed loops (a rack: the bar)
     std::vector<Loop> plain; // rim circles and hole loops, never twisted
-    HelixSpec helix;
+    Helix helix;
     double radius = 0;                // reference radius r, for the twist rate
     std::optional<double> grooveR;    // wheels: groove bottom radius
     std::optional<double> grooveY;    // racks: groove bottom line
@@ -94,21 +88,18 @@ struct BeltStripSpec {
     double bendRadius = 0;
 };
 
-// What a part's mesh is built from: exactly one member is set.
-struct MeshSource {
-    std::optional<SolidSpec> solid;
-    std::optional<SprocketSpec> sprocket;
-    std::optional<LinkSpec> link;
-    std::optional<BeltStripSpec> belt;
-    std::function<MeshData(double tol)> build; // crossed-axis gear pair members
-};
+// A mesh its part builds itself (crossed-axis gear pair members).
+using MeshBuild = std::function<MeshData(double tol)>;
 
-// Dispatches on the source; a source with nothing set extrudes `fallbackLoops`
-// as spur teeth. tol is raised to at least 1e-4.
+// What a part's mesh is built from; monostate: nothing given.
+using MeshSource = std::variant<std::monostate, SolidSpec, SprocketSpec, LinkSpec, BeltStripSpec, MeshBuild>;
+
+// Dispatches on the source; an empty source (or an empty MeshBuild) extrudes
+// `fallbackLoops` as spur teeth. tol is raised to at least 1e-4.
 MeshData buildMesh(const MeshSource& source, double thickness, double tol,
                    const std::vector<Loop>& fallbackLoops = {});
 
-MeshData extrudeSolid(const std::vector<Loop>& teeth, const std::vector<Loop>& plain, const HelixSpec& helix,
+MeshData extrudeSolid(const std::vector<Loop>& teeth, const std::vector<Loop>& plain, const Helix& helix,
                       double radius, std::optional<double> grooveR, std::optional<double> grooveY, bool rack,
                       double thickness, double tol);
 MeshData buildSprocket(const Loop& outline, const std::vector<Loop>& holes, double body, double chamfer,

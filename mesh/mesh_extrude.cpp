@@ -89,15 +89,14 @@ struct Shape {
 
 class Extruder {
 public:
-    Extruder(const HelixSpec& helix, double radius, bool rack, double thickness, double tol)
+    Extruder(const Helix& helix, double radius, bool rack, double thickness, double tol)
         : rack_(rack), t_(thickness), tol_(tol) {
         const double beta = helix.angle;
         const bool twisted = std::abs(std::tan(beta)) > 1e-12;
-        if (twisted && (helix.form == "helical" || helix.form == "double" || helix.form == "herringbone"))
-            form_ = helix.form;
-        const double hand = helix.hand == "left" ? -1 : 1;
+        if (twisted) form_ = helix.form;
+        const double hand = helix.hand == Hand::Left ? -1 : 1;
         kappa_ = rack ? hand * std::tan(beta) : hand * std::tan(beta) / std::max(1e-9, radius);
-        if (form_ == "double") {
+        if (form_ == HelixForm::Double) {
             double gap = helix.gap.value_or(0.25 * t_);
             if (!std::isfinite(gap)) gap = 0.25 * t_;
             f_ = std::clamp(gap, 0.02 * t_, 0.8 * t_);
@@ -105,12 +104,15 @@ public:
     }
 
     std::function<double(double)> twistFunction() const {
-        const std::string form = form_;
+        const HelixForm form = form_;
         const double kappa = kappa_, half = f_ / 2;
         return [form, kappa, half](double z) {
-            if (form == "helical") return kappa * z;
-            if (form == "herringbone") return kappa * std::abs(z);
-            if (form == "double") return kappa * std::max(0.0, std::abs(z) - half);
+            switch (form) {
+            case HelixForm::Helical: return kappa * z;
+            case HelixForm::Herringbone: return kappa * std::abs(z);
+            case HelixForm::Double: return kappa * std::max(0.0, std::abs(z) - half);
+            case HelixForm::Spur: break;
+            }
             return 0.0;
         };
     }
@@ -122,7 +124,7 @@ public:
         for (const Loop& l : plain) addShape(l, false);
         if (shapes_.empty() || !(t_ > 0)) return {};
         nest();
-        if (form_ == "double") {
+        if (form_ == HelixForm::Double) {
             for (size_t s = 0; s < shapes_.size(); ++s) {
                 if (!shapes_[s].teeth) continue;
                 if (rack_) {
@@ -136,7 +138,7 @@ public:
             double a = ringArea(s.pts);
             if (s.outer() ? a < 0 : a > 0) std::reverse(s.pts.begin(), s.pts.end());
         }
-        if (form_ == "double" && rack_ && grooveY) {
+        if (form_ == HelixForm::Double && rack_ && grooveY) {
             for (Shape& s : shapes_)
                 if (s.teeth) rackRuns(s, *grooveY);
         }
@@ -146,7 +148,7 @@ public:
                 for (size_t k = 0; k + 1 < levels.size(); ++k) walls(ring(s, levels[k]), ring(s, levels[k + 1]));
                 featureEdges(s, levels);
             }
-            if (shapes_[s].teeth && form_ == "herringbone") closedEdge(ring(s, 0.0));
+            if (shapes_[s].teeth && form_ == HelixForm::Herringbone) closedEdge(ring(s, 0.0));
         }
         for (size_t s = 0; s < shapes_.size(); ++s)
             if (shapes_[s].grooved) grooveSurfaces(s);
@@ -161,7 +163,7 @@ public:
 private:
     bool rack_;
     double t_, tol_;
-    std::string form_ = "spur";
+    HelixForm form_ = HelixForm::Spur;
     double kappa_ = 0, f_ = 0;
     std::function<double(double)> twist_;
     std::vector<Shape> shapes_;
@@ -265,7 +267,7 @@ private:
     // chord angle at the outermost tooth point; one for racks and straight teeth.
     std::vector<double> range(double za, double zb, double step) const {
         int n = 1;
-        if (!rack_ && form_ != "spur") {
+        if (!rack_ && form_ != HelixForm::Spur) {
             double slices = std::ceil(std::abs(twist_(zb) - twist_(za)) / step);
             n = std::max(1, static_cast<int>(std::min<double>(kMaxSlices, slices)));
         }
@@ -281,11 +283,11 @@ private:
             if (s.teeth) v = std::max(v, maxRadius(s.pts));
         const double step = chordAngle(tol_, v);
         const double h = t_ / 2;
-        if (form_ == "herringbone") {
+        if (form_ == HelixForm::Herringbone) {
             whole_ = range(-h, 0, step);
             std::vector<double> top = range(0, h, step);
             whole_.insert(whole_.end(), top.begin() + 1, top.end());
-        } else if (form_ == "double") {
+        } else if (form_ == HelixForm::Double) {
             lower_ = range(-h, -f_ / 2, step);
             upper_ = range(f_ / 2, h, step);
             whole_ = lower_;
@@ -293,7 +295,8 @@ private:
         } else {
             whole_ = range(-h, h, step);
         }
-        plainLevels_ = form_ == "double" ? std::vector<double>{-h, -f_ / 2, f_ / 2, h} : std::vector<double>{-h, h};
+        plainLevels_ = form_ == HelixForm::Double ? std::vector<double>{-h, -f_ / 2, f_ / 2, h}
+                                                  : std::vector<double>{-h, h};
     }
 
     std::vector<std::vector<double>> levelLists(size_t s) const {
@@ -443,7 +446,7 @@ private:
 
 } // namespace
 
-MeshData extrudeSolid(const std::vector<Loop>& teeth, const std::vector<Loop>& plain, const HelixSpec& helix,
+MeshData extrudeSolid(const std::vector<Loop>& teeth, const std::vector<Loop>& plain, const Helix& helix,
                       double radius, std::optional<double> grooveR, std::optional<double> grooveY, bool rack,
                       double thickness, double tol) {
     Extruder ex(helix, radius, rack, thickness, std::max(kMinTol, tol));

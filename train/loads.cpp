@@ -170,11 +170,11 @@ LoadFlow computeLoads(const Design& design, const TrainGeometry& geometry, const
                 const MeshPair& pair = pairIt->second;
                 const double tanA = std::tan(pair.alphaW);
                 double Ft = 0;
-                if (pair.kind == "rackChild") {
+                if (pair.kind == PairKind::RackChild) {
                     Ft = g->r > 0 ? link.share * load.Tout / (g->r / 1000) : 0;
                     Fc = Ft;
                     Tc = 0;
-                } else if (pair.kind == "rackParent") {
+                } else if (pair.kind == PairKind::RackParent) {
                     Ft = link.share * v.F;
                     Tc = Ft * cg->r / 1000;
                 } else {

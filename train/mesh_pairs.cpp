@@ -25,6 +25,17 @@ std::vector<ContactPoint> mirrored(std::vector<ContactPoint> points) {
 
 } // namespace
 
+std::string_view pairKindName(PairKind kind) {
+    switch (kind) {
+    case PairKind::External: return "external";
+    case PairKind::RingChild: return "ringChild";
+    case PairKind::RingParent: return "ringParent";
+    case PairKind::RackChild: return "rackChild";
+    case PairKind::RackParent: return "rackParent";
+    }
+    return "";
+}
+
 WorkingMesh workingMesh(int N1, int N2, double m, double alpha, double x1, double x2, bool internal) {
     WorkingMesh w;
     // Tooth sums in floating point: no count may overflow them.

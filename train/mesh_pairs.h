@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -96,8 +97,18 @@ struct RackPair {
 // change the contact.
 RackPair rackPair(GearRef gear, double m, double alpha);
 
+// What a mesh child and its parent are, seen from the child: two gears; a gear
+// and the internal gear it carries (RingChild) or sits in (RingParent); a gear
+// and the rack it carries (RackChild) or rides on (RackParent).
+enum class PairKind { External, RingChild, RingParent, RackChild, RackParent };
+// "external", "ringChild", "ringParent", "rackChild", "rackParent": the word
+// reports print.
+std::string_view pairKindName(PairKind kind);
+// Two toothed wheels, with angular play; a rack pair has none.
+inline bool wheelPair(PairKind kind) { return kind != PairKind::RackChild && kind != PairKind::RackParent; }
+
 struct MeshPair {
-    std::string kind; // "external", "ringChild", "ringParent", "rackChild", "rackParent"
+    PairKind kind = PairKind::External;
     double a = 0;
     double alphaW = 0;
     std::optional<double> lag; // none for racks

@@ -26,7 +26,7 @@ std::optional<double> singleDriveCoefficient(const AngleForm& form) {
 }
 
 bool hasPlay(const ObjectPlacement& s) {
-    return s.pairKind == "external" || s.pairKind == "ringChild" || s.pairKind == "ringParent";
+    return s.pairKind && wheelPair(*s.pairKind);
 }
 
 // clamp(v, c, w), telling which end pinned it: +1 at c + w, −1 at c − w, 0 inside.

@@ -44,11 +44,11 @@ std::string gearLabel(const DesignObject& object, int N, bool imperial) {
                  " D=", number(D), "mm", " PA=", pa});
 }
 
-std::string planetaryLabel(const DesignObject& object, const PlanetaryFields& set, std::string_view member,
+std::string planetaryLabel(const DesignObject& object, const PlanetaryFields& set, PartMember member,
                            bool imperial) {
-    if (member == "sun") return join({"*", idText(object), " Sun - N=", std::to_string(set.sunN)});
-    if (member == "planet") return join({"*", idText(object), " Planet - N=", std::to_string(set.planetN)});
-    if (member != "ring") return "";
+    if (member == PartMember::Sun) return join({"*", idText(object), " Sun - N=", std::to_string(set.sunN)});
+    if (member == PartMember::Planet) return join({"*", idText(object), " Planet - N=", std::to_string(set.planetN)});
+    if (member != PartMember::Ring) return "";
     double module = set.teeth.module;
     double D = transverseValues(object).m * set.ringN;
     std::string pa = degrees(set.teeth.pressureAngle);
@@ -60,12 +60,12 @@ std::string planetaryLabel(const DesignObject& object, const PlanetaryFields& se
 
 // Only the wheel with more teeth is labelled (wheel A on a tie); it names both
 // counts so one label describes the whole set.
-std::string chainLabel(const DesignObject& object, const ChainFields& set, std::string_view member, bool imperial) {
-    if (member != "A" && member != "B") return "";
+std::string chainLabel(const DesignObject& object, const ChainFields& set, PartMember member, bool imperial) {
+    if (member != PartMember::WheelA && member != PartMember::WheelB) return "";
     int NA = set.wheels[0].N;
     int NB = set.wheels[1].N;
     bool onA = NA >= NB;
-    if ((member == "A") != onA) return "";
+    if ((member == PartMember::WheelA) != onA) return "";
     std::string text =
         join({namePrefix(object), "*", idText(object), " N=", std::to_string(NA), "/", std::to_string(NB)});
     if (!onA) return text;
@@ -76,7 +76,7 @@ std::string chainLabel(const DesignObject& object, const ChainFields& set, std::
 
 } // namespace
 
-std::string labelText(const DesignObject& object, std::string_view member, UnitSystem unitSystem) {
+std::string labelText(const DesignObject& object, PartMember member, UnitSystem unitSystem) {
     bool imperial = unitSystem == UnitSystem::Imperial;
     if (auto* gear = object.as<GearFields>()) return gearLabel(object, gear->N, imperial);
     if (auto* ring = object.as<InternalFields>()) return gearLabel(object, ring->N, imperial);

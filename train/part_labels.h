@@ -3,16 +3,17 @@
 #pragma once
 
 #include "document/design.h"
+#include "train/part_member.h"
 
 #include <string>
 #include <string_view>
 
 namespace cogsmith {
 
-// The label text of an object's part. `member`: "" for a gear or an internal
-// gear; "ring", "sun" or "planet" for a planetary set; "A" or "B" for the
-// wheels of a chain set. "" when the part carries no label (a rack, a belt
-// wheel, the chain wheel with fewer teeth).
-std::string labelText(const DesignObject& object, std::string_view member, UnitSystem unitSystem);
+// The label text of an object's part: `member` is the part of a planetary or a
+// chain set (a gear or an internal gear has only its body). "" when the part
+// carries no label (a rack, a belt wheel, the chain wheel with fewer teeth, a
+// member the set does not have).
+std::string labelText(const DesignObject& object, PartMember member, UnitSystem unitSystem);
 
 } // namespace cogsmith

@@ -152,8 +152,8 @@ std::optional<RackWindow> rackWindow(const Design& design, const TrainGeometry& 
     }
     w.autoMargin = R + pitch;
     w.margin = fields->endMargin ? std::max(0.0, *fields->endMargin) : w.autoMargin;
-    w.mode = fields->display == RackDisplay::Length ? "length" : fields->display == RackDisplay::Cut ? "cut" : "fade";
-    if (w.mode == "length") {
+    w.mode = fields->display;
+    if (w.mode == RackDisplay::Length) {
         w.teeth = rg->second.teeth;
         w.k0 = toIndex(roundHalfUp((w.lo + w.hi) / 2 / pitch - w.teeth / 2.0, 0));
         w.x0 = w.k0 * pitch;
@@ -170,7 +170,7 @@ std::optional<RackWindow> rackWindow(const Design& design, const TrainGeometry& 
 
 ToothRange rackToothRange(const RackWindow& window, double pitch, double travel) {
     ToothRange r;
-    r.first = window.mode == "length"
+    r.first = window.mode == RackDisplay::Length
                   ? window.k0
                   : toIndex(roundHalfUp(((window.x0 + window.x1) / 2 - travel) / pitch - window.teeth / 2.0, 0));
     r.last = r.first + window.teeth - 1;
@@ -178,7 +178,7 @@ ToothRange rackToothRange(const RackWindow& window, double pitch, double travel)
 }
 
 double wrapRackTravel(const RackWindow& window, double pitch, double travel) {
-    if (window.mode != "length" || !(pitch > 0)) return travel;
+    if (window.mode != RackDisplay::Length || !(pitch > 0)) return travel;
     const double lowT = window.hi + pitch - window.x1;
     const double highT = window.lo - pitch - window.x0;
     const double n = std::floor((highT - lowT) / pitch + 1e-9);
@@ -288,24 +288,24 @@ TrainKinematics placeTrain(const Design& design, const TrainGeometry& geometry,
                     return s.meshTake;
                 };
                 const Point centre{A.x + pair->a * std::cos(k), A.y + pair->a * std::sin(k)};
-                if (pair->kind == "external" || pair->kind == "ringChild" || pair->kind == "ringParent") {
+                if (wheelPair(pair->kind)) {
                     const double N1 = pg->kind == ObjectType::Gear ? pg->gear->N : pg->ring->N;
                     const double N2 = cg->kind == ObjectType::Gear ? cg->gear->N : cg->ring->N;
                     const double q = N1 / N2;
                     s.x = centre.x;
                     s.y = centre.y;
                     double lag = pair->lag.value_or(0);
-                    if (pair->kind == "external") {
+                    if (pair->kind == PairKind::External) {
                         double t = takeUp(sign * sigma * lag);
                         input = scaled(A.rot, -q, k + kPi + kPi / N2 + q * k + t);
-                    } else if (pair->kind == "ringChild") {
+                    } else if (pair->kind == PairKind::RingChild) {
                         double t = takeUp(-sign * sigma * lag);
                         input = scaled(A.rot, q, k + kPi - q * (k + kPi) + t);
                     } else {
                         double t = takeUp(-sign * sigma * lag);
                         input = scaled(A.rot, q, k - q * k + t);
                     }
-                } else if (pair->kind == "rackChild") {
+                } else if (pair->kind == PairKind::RackChild) {
                     RackFrame f;
                     f.O = centre;
                     f.psi = k;

@@ -28,9 +28,9 @@ double formRate(const AngleForm& form, const std::vector<double>& rates);
 // How much of a rack is shown and exported, in rack coordinates (0 at the
 // driving pinion's contact point).
 struct RackWindow {
-    std::string mode; // "length", "fade" or "cut"
+    RackDisplay mode = RackDisplay::Length;
     double x0 = 0, x1 = 0;
-    int k0 = 0; // "length" only
+    int k0 = 0; // Length only
     double lo = 0, hi = 0;
     double margin = 0;
     double autoMargin = 0; // `auto`
@@ -70,7 +70,7 @@ struct ObjectPlacement {
     Attach attach;
     std::optional<AngleForm> rot; // gear, internal, chain, belt (wheel A)
     // Mesh children with a pair.
-    std::string pairKind;
+    std::optional<PairKind> pairKind;
     double meshLag = 0, meshTake = 0, meshRef = 0;
     int flank = 0;
     // Racks.

@@ -358,23 +358,23 @@ TrainGeometry buildTrainGeometry(const Design& design, GeometryCache& cache) {
         Warnings ringWarnings;
         if (P.kind == T::Gear && C.kind == T::Gear) {
             ExternalPair e = externalPair(P.gear, C.gear);
-            pair = MeshPair{"external", e.a, e.alphaW, e.lag, e.contactRatio, e};
+            pair = MeshPair{PairKind::External, e.a, e.alphaW, e.lag, e.contactRatio, e};
         } else if (P.kind == T::Gear && C.kind == T::Internal) {
             InternalPair e = internalPair(P.gear, C.ring);
-            pair = MeshPair{"ringChild", e.a, e.alphaW, e.lagRing, e.contactRatio, e};
+            pair = MeshPair{PairKind::RingChild, e.a, e.alphaW, e.lagRing, e.contactRatio, e};
             ringWarnings = ringPairChecks(e.a, P.gear->ra, C.ring->rf, P.gear->N, C.ring->N);
         } else if (P.kind == T::Internal && C.kind == T::Gear) {
             InternalPair e = internalPair(C.gear, P.ring);
-            pair = MeshPair{"ringParent", e.a, e.alphaW, e.lagPinion, e.contactRatio, e};
+            pair = MeshPair{PairKind::RingParent, e.a, e.alphaW, e.lagPinion, e.contactRatio, e};
             ringWarnings = ringPairChecks(e.a, C.gear->ra, P.ring->rf, C.gear->N, P.ring->N);
         } else if (P.kind == T::Gear && C.kind == T::Rack) {
             TransverseValues t = transverseValues(*p);
             RackPair e = rackPair(P.gear, t.m, t.alpha);
-            pair = MeshPair{"rackChild", P.gear->r + P.gear->x * P.gear->m, t.alpha, std::nullopt, e.contactRatio, e};
+            pair = MeshPair{PairKind::RackChild, P.gear->r + P.gear->x * P.gear->m, t.alpha, std::nullopt, e.contactRatio, e};
         } else if (P.kind == T::Rack && C.kind == T::Gear) {
             TransverseValues t = transverseValues(*p);
             RackPair e = rackPair(C.gear, t.m, t.alpha);
-            pair = MeshPair{"rackParent", C.gear->r + C.gear->x * C.gear->m, t.alpha, std::nullopt, e.contactRatio, e};
+            pair = MeshPair{PairKind::RackParent, C.gear->r + C.gear->x * C.gear->m, t.alpha, std::nullopt, e.contactRatio, e};
         }
         addWarnings(out, n.id, meshMismatchChecks(*p, n));
         if (!pair) continue;

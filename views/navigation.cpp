@@ -15,13 +15,17 @@ double easeShare(double dt) { return 1 - std::pow(0.5, 60 * dt); }
 
 WorldRect square(double x, double y, double r) { return {x - r, y - r, x + r, y + r}; }
 
-const AngleForm* memberForm(const ObjectPlacement& s, const std::string& member) {
+// The form of a part that turns by hand; none for a planet.
+const AngleForm* memberForm(const ObjectPlacement& s, PartMember member) {
     auto get = [](const std::optional<AngleForm>& f) { return f ? &*f : nullptr; };
-    if (member == "body") return get(s.rot);
-    if (member == "ring") return get(s.ring);
-    if (member == "sun") return get(s.sun);
-    if (member == "A") return get(s.A);
-    if (member == "B") return get(s.B);
+    switch (member) {
+    case PartMember::Body: return get(s.rot);
+    case PartMember::Ring: return get(s.ring);
+    case PartMember::Sun: return get(s.sun);
+    case PartMember::WheelA: return get(s.A);
+    case PartMember::WheelB: return get(s.B);
+    case PartMember::Planet: break;
+    }
     return nullptr;
 }
 
@@ -240,17 +244,24 @@ std::optional<WorldRect> objectBounds(const Document& doc, const TrainGeometry& 
     return std::nullopt;
 }
 
+std::optional<FitScope> fitScopeFromName(std::string_view name) {
+    if (name == "all") return FitScope::All;
+    if (name == "selection") return FitScope::Selection;
+    if (name == "connection") return FitScope::Connection;
+    return std::nullopt;
+}
+
 std::optional<WorldRect> fitBounds(const Document& doc, const TrainGeometry& geometry,
-                                   const TrainKinematics& kinematics, const std::string& mode) {
+                                   const TrainKinematics& kinematics, FitScope scope) {
     std::optional<WorldRect> out;
     auto add = [&](int id) {
         if (auto b = objectBounds(doc, geometry, kinematics, id)) out = out ? unite(*out, *b) : *b;
     };
     const Json& sel = doc.contains("selectedId") ? doc["selectedId"] : Json();
     const int selected = sel.is_number_integer() && findObject(doc, sel.get<int>()) ? sel.get<int>() : -1;
-    if (mode == "selection" && selected >= 0) {
+    if (scope == FitScope::Selection && selected >= 0) {
         add(selected);
-    } else if (mode == "connection" && selected >= 0) {
+    } else if (scope == FitScope::Connection && selected >= 0) {
         add(selected);
         const Json* o = findObject(doc, selected);
         if (o && o->contains("parentId") && (*o)["parentId"].is_number_integer()) add((*o)["parentId"].get<int>());
@@ -266,10 +277,13 @@ std::optional<WorldRect> fitBounds(const Document& doc, const TrainGeometry& geo
     return out;
 }
 
-bool startTurn(HandState& hand, AnimationClock& clock, MotionState& motion, int id, const std::string& member,
+bool startTurn(HandState& hand, AnimationClock& clock, MotionState& motion, int id, const std::string& memberWord,
                Point world, double nowMs) {
     if (!(clock.speed == 0 && clock.target == 0)) return false;
     if (!motion.design || !motion.geometry) return false;
+    const std::optional<PartMember> grabbed = partMemberFromName(memberWord);
+    if (!grabbed) return false;
+    const PartMember member = *grabbed;
     auto it = motion.kinematics.states.find(id);
     if (it == motion.kinematics.states.end() || !memberForm(it->second, member)) return false;
     hand.throwing.reset();
@@ -277,7 +291,7 @@ bool startTurn(HandState& hand, AnimationClock& clock, MotionState& motion, int 
 
     // The wheel in the hand drives the train from here on.
     const std::optional<HandGrip> previous = motion.hand;
-    motion.hand = HandGrip{id, memberFromName(member).value_or(Member::None)};
+    motion.hand = HandGrip{id, setMember(member)};
     place(motion);
     it = motion.kinematics.states.find(id);
     const AngleForm* form = it == motion.kinematics.states.end() ? nullptr : memberForm(it->second, member);
@@ -300,7 +314,7 @@ bool startTurn(HandState& hand, AnimationClock& clock, MotionState& motion, int 
     turn.member = member;
     turn.drive = drive;
     turn.k = form->k[static_cast<size_t>(drive)];
-    turn.pivot = member == "B" ? Point{s.bx, s.by} : Point{s.x, s.y};
+    turn.pivot = member == PartMember::WheelB ? Point{s.bx, s.by} : Point{s.x, s.y};
     const double angle = evaluateForm(*form, motion.angles);
     turn.offset = std::atan2(world.y - turn.pivot.y, world.x - turn.pivot.x) - angle;
     turn.goal = world;

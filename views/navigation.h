@@ -11,9 +11,11 @@
 #include "train/placement.h"
 #include "train/train_geometry.h"
 #include "train/animation_clock.h"
+#include "train/part_member.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cogsmith {
@@ -107,15 +109,18 @@ private:
 // the object has no geometry or placement.
 std::optional<WorldRect> objectBounds(const Document& doc, const TrainGeometry& geometry,
                                       const TrainKinematics& kinematics, int id);
-// "all", "selection" or "connection" (the selection with its parent and its
-// children); the selection ones fall back to "all" with nothing selected.
+// What a fit shows: every object, the selection, or the selection with its
+// parent and its children; the selection ones fall back to all with nothing
+// selected. The page and the keys name them "all", "selection", "connection".
+enum class FitScope { All, Selection, Connection };
+std::optional<FitScope> fitScopeFromName(std::string_view name); // unknown: none
 std::optional<WorldRect> fitBounds(const Document& doc, const TrainGeometry& geometry,
-                                   const TrainKinematics& kinematics, const std::string& mode);
+                                   const TrainKinematics& kinematics, FitScope scope);
 
 // Turning the train by hand from a first-tooth marker.
 struct HandTurn {
     int id = 0;
-    std::string member; // "body", "ring", "sun", "A", "B"
+    PartMember member = PartMember::Body;
     int drive = 0;
     double k = 0;       // the member's coefficient on that drive
     double offset = 0;  // pointer angle − member angle at the press
@@ -132,9 +137,10 @@ struct HandState {
     std::optional<HandThrow> throwing;
 };
 
-// False (the press pans instead) while the train runs, for a planet, or for a
-// member no drive moves.
-bool startTurn(HandState& hand, AnimationClock& clock, MotionState& motion, int id, const std::string& member,
+// `memberWord`: the page's name of the part pressed (partMemberFromName).
+// False (the press pans instead) while the train runs, for a planet, for a
+// word that names no part, or for a member no drive moves.
+bool startTurn(HandState& hand, AnimationClock& clock, MotionState& motion, int id, const std::string& memberWord,
                Point world, double nowMs);
 void moveTurn(HandState& hand, Point world, double nowMs);
 void endTurn(HandState& hand, AnimationClock& clock, MotionState& motion, double nowMs);

@@ -92,7 +92,7 @@ struct RebuildKey {
     bool labels = false;
     std::vector<std::shared_ptr<const void>> geometry;
     std::vector<double> numbers; // rounded to 6 decimals
-    std::string mode;
+    RackDisplay mode = RackDisplay::Length;
 
     // The record is compared with the document's own object, so that an
     // unchanged object costs no copy of it.
@@ -122,7 +122,7 @@ struct Decor {
 
 // Where a label goes on a round part and which band it may use.
 struct LabelPlace {
-    std::string member;
+    PartMember member = PartMember::Body;
     double inner = 0, outer = 0, sMax = 0;
     std::optional<double> preferred;
     const HoleSet* holes = nullptr;
@@ -162,7 +162,7 @@ double keyNumber(double v) { return roundHalfUp(v, 6); }
 RackWindow windowOf(const PartGeometry& g, const ObjectPlacement& s) {
     if (s.rack && s.rack->window) return *s.rack->window;
     RackWindow w;
-    w.mode = "length";
+    w.mode = RackDisplay::Length;
     w.teeth = g.teeth;
     w.k0 = -(g.teeth / 2);
     w.x0 = w.k0 * g.pitch;
@@ -440,7 +440,8 @@ struct Scene2D::Impl {
             d.markerR = 0.39 * m;
             d.member = "body";
             const double sMax = gearSizeMax(m);
-            d.label = label({"", g.holes ? g.holes->centre : 0, W.rf, sMax, 0.85 * W.rf - 3 * sMax, g.holes.get()});
+            d.label = label(
+                {PartMember::Body, g.holes ? g.holes->centre : 0, W.rf, sMax, 0.85 * W.rf - 3 * sMax, g.holes.get()});
             G.parts.push_back(buildPart(G.node, id, d));
         } else if (g.kind == ObjectType::Internal && g.ring) {
             const InternalGearOutline& R = *g.ring;
@@ -453,7 +454,7 @@ struct Scene2D::Impl {
             d.marker = {mid * std::cos(half), mid * std::sin(half)};
             d.markerR = 0.39 * m;
             d.member = "body";
-            d.label = label({"", R.rf, R.rOut, ringSizeMax(m), std::nullopt, g.holes.get()});
+            d.label = label({PartMember::Body, R.rf, R.rOut, ringSizeMax(m), std::nullopt, g.holes.get()});
             G.parts.push_back(buildPart(G.node, id, d));
         } else if (g.kind == ObjectType::Planetary && g.set && g.set->sun && g.set->planet && g.set->ring) {
             buildPlanetary(G, id, g, s, label, m);
@@ -479,7 +480,7 @@ struct Scene2D::Impl {
         ring.marker = {mid * std::cos(half), mid * std::sin(half)};
         ring.markerR = 0.39 * m;
         ring.member = "ring";
-        ring.label = label({"ring", R.rf, R.rOut, ringSizeMax(m), std::nullopt, g.ringHoles.get()});
+        ring.label = label({PartMember::Ring, R.rf, R.rOut, ringSizeMax(m), std::nullopt, g.ringHoles.get()});
         G.parts.push_back(buildPart(G.node, id, ring));
 
         // The carrier arms, from the centre to each planet in the carrier frame.
@@ -492,7 +493,7 @@ struct Scene2D::Impl {
         tree.create(G.carrier, "path", {{"class", "arms"}, {"d", arms}});
 
         const double sMax = gearSizeMax(m);
-        auto member = [&](const GearOutline& W, const HoleSet* holes, const std::string& name, const std::string& labelMember,
+        auto member = [&](const GearOutline& W, const HoleSet* holes, const std::string& name, PartMember labelMember,
                           bool planet) {
             Decor d;
             if (!planet) d.guides = {{"root", W.rf}, {"ref", W.r}, {"tip", W.ra}};
@@ -506,9 +507,9 @@ struct Scene2D::Impl {
             d.label = label({labelMember, holes ? holes->centre : 0, W.rf, sMax, 0.85 * W.rf - 3 * sMax, holes});
             return buildPart(G.node, id, d);
         };
-        G.parts.push_back(member(*set.sun, g.sunHoles.get(), "sun", "sun", false));
+        G.parts.push_back(member(*set.sun, g.sunHoles.get(), "sun", PartMember::Sun, false));
         for (size_t k = 0; k < s.planets.size(); ++k)
-            G.parts.push_back(member(*set.planet, g.planetHoles.get(), "planet:" + std::to_string(k), "planet", true));
+            G.parts.push_back(member(*set.planet, g.planetHoles.get(), "planet:" + std::to_string(k), PartMember::Planet, true));
     }
 
     template <class Label>
@@ -533,7 +534,8 @@ struct Scene2D::Impl {
             d.markerR = 0.09 * p;
             d.member = side;
             const double sMax = std::max(0.8, p / 12);
-            d.label = label({side, holes ? holes->centre : 0, S.rf, sMax, 0.8 * S.rf - 3 * sMax, holes});
+            const PartMember wheel = i == 0 ? PartMember::WheelA : PartMember::WheelB;
+            d.label = label({wheel, holes ? holes->centre : 0, S.rf, sMax, 0.8 * S.rf - 3 * sMax, holes});
             G.parts.push_back(buildPart(G.set, id, d));
         }
         // One outer and one inner link shape, used by every link.
@@ -609,9 +611,9 @@ struct Scene2D::Impl {
         const RackWindow w = windowOf(g, s);
         G.window = w;
         G.rackFrame = tree.create(G.node, "g", {{"class", "rackframe"}});
-        const bool length = w.mode != "fade" && w.mode != "cut";
+        const bool length = w.mode == RackDisplay::Length;
         std::string lineStroke, fillRef;
-        if (w.mode == "fade") {
+        if (w.mode == RackDisplay::Fade) {
             // Both ends fade out over the margin.
             const std::string base = "fade" + std::to_string(++serial);
             const int shapes = tree.create(G.node, "defs", {}, G.rackFrame);

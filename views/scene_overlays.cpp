@@ -42,16 +42,16 @@ MeshOverlay meshOverlay(const Document& doc, const TrainGeometry& geometry, cons
         // lies on +x (external, rack) or its ring centre on −x.
         const ObjectPlacement* ref = nullptr;
         double refAngle = 0;
-        if (pair.kind == "external" || pair.kind == "rackChild") {
+        if (pair.kind == PairKind::External || pair.kind == PairKind::RackChild) {
             ref = &ps->second;
             refAngle = k;
-        } else if (pair.kind == "ringChild") {
+        } else if (pair.kind == PairKind::RingChild) {
             ref = &ps->second;
             refAngle = k + kPi;
-        } else if (pair.kind == "ringParent") {
+        } else if (pair.kind == PairKind::RingParent) {
             ref = &cs->second;
             refAngle = k;
-        } else if (pair.kind == "rackParent") {
+        } else if (pair.kind == PairKind::RackParent) {
             ref = &cs->second;
             refAngle = ps->second.psi.value_or(ps->second.rack ? ps->second.rack->psi : 0);
         }

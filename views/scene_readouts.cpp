@@ -26,9 +26,9 @@ std::string turns(const std::optional<AngleForm>& form, const ObjectPlacement& s
     return twoDecimals(turned(form, s, angles) / (2 * kPi)) + " rev";
 }
 
-const std::optional<AngleForm>& memberForm(const ObjectPlacement& s, const std::string& member) {
-    if (member == "sun") return s.sun;
-    if (member == "ring") return s.ring;
+const std::optional<AngleForm>& memberForm(const ObjectPlacement& s, Member member) {
+    if (member == Member::Sun) return s.sun;
+    if (member == Member::Ring) return s.ring;
     return s.carrier;
 }
 
@@ -77,7 +77,7 @@ std::vector<std::string> hudLines(const Document& doc, const TrainGeometry& geom
         if (G.kind == ObjectType::Planetary)
         {
             const std::string output(memberName(s->second.outputMember));
-            return out + output + " " + turns(memberForm(s->second, output), s->second, angles);
+            return out + output + " " + turns(memberForm(s->second, s->second.outputMember), s->second, angles);
         }
         if (G.kind == ObjectType::Chain || G.kind == ObjectType::Belt) return out + "B " + turns(s->second.B, s->second, angles);
         return {};
@@ -104,8 +104,8 @@ std::vector<std::string> hudLines(const Document& doc, const TrainGeometry& geom
             lines.push_back(std::to_string(n) + " tooth pair" + (n == 1 ? "" : "s") + " in contact");
         }
     } else if (G.kind == ObjectType::Planetary) {
-        for (const char* member : {"sun", "carrier", "ring"})
-            lines.push_back(std::string(member) + " " + turns(memberForm(s, member), s, angles));
+        for (Member member : {Member::Sun, Member::Carrier, Member::Ring})
+            lines.push_back(std::string(memberName(member)) + " " + turns(memberForm(s, member), s, angles));
         if (G.set) lines.push_back(std::to_string(countSetContacts(*G.set, s, angles, kinematics.dirs)) + " contacts");
     } else if (G.kind == ObjectType::Chain || G.kind == ObjectType::Belt) {
         const bool flat = G.kind == ObjectType::Belt && G.flat;

@@ -38,6 +38,22 @@ TEST(CliInfo, ReportsObjectsPairsAndWarnings) {
     EXPECT_FALSE(r["warnings"].contains("1"));
 }
 
+// The pair kinds the first test does not reach, under the words scripts read.
+TEST(CliInfo, NamesTheOtherPairKinds) {
+    testing_support::TrainDocument t;
+    t.add(2, "internal", 1, "mesh")["N"] = 40;
+    t.add(3, "rack", 1, "axle");
+    t.add(4, "gear", 3, "mesh", 12)["N"] = 20;
+    t.add(5, "internal", 1, "axle");
+    t.add(6, "gear", 5, "mesh");
+    auto run = runCli({"info", testing_support::writeTempFile("pairs.cs", writeJson(t.doc, 1))});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json pairs = testing_support::parsedOutput(run.out)["pairs"];
+    EXPECT_EQ(pairs["2"]["kind"], "ringChild");
+    EXPECT_EQ(pairs["4"]["kind"], "rackParent");
+    EXPECT_EQ(pairs["6"]["kind"], "ringParent");
+}
+
 TEST(CliInfo, RefusesWhatIsNotADocument) {
     auto run = runCli({"info", testing_support::writeTempFile("bad.cs", "[1, 2]")});
     EXPECT_EQ(run.status, 1);

@@ -151,7 +151,8 @@ TEST(CollectExportParts, SelectionsAndLightMode) {
     for (const ExportPart& p : t.collect(PartSelection::all(), {}, CollectFlags{true, false})) {
         EXPECT_TRUE(p.world.empty() && p.marks.empty() && p.labels.empty() && p.guides.empty()) << p.name;
         EXPECT_FALSE(p.localLoops.empty()) << p.name;
-        EXPECT_TRUE(p.source.solid || p.source.sprocket) << p.name;
+        EXPECT_TRUE(std::holds_alternative<SolidSpec>(p.source) || std::holds_alternative<SprocketSpec>(p.source))
+            << p.name;
     }
 }
 
@@ -168,12 +169,12 @@ TEST(CollectExportParts, SolidDescriptors) {
 
     const ExportPart& gear = parts[0];
     const GearOutline& G = *t.geometry.objects.at(1).gear;
-    ASSERT_TRUE(gear.source.solid);
-    const SolidSpec& s = *gear.source.solid;
+    ASSERT_TRUE(std::holds_alternative<SolidSpec>(gear.source));
+    const SolidSpec& s = std::get<SolidSpec>(gear.source);
     EXPECT_EQ(s.teeth.size(), 1u);
     EXPECT_EQ(s.plain.size(), t.geometry.objects.at(1).holes->loops.size());
-    EXPECT_EQ(s.helix.form, "double");
-    EXPECT_EQ(s.helix.hand, "left");
+    EXPECT_EQ(s.helix.form, HelixForm::Double);
+    EXPECT_EQ(s.helix.hand, Hand::Left);
     EXPECT_DOUBLE_EQ(*s.helix.gap, 0.8 * 6); // clamped to 0.8 of the face width
     EXPECT_NEAR(*s.grooveR, G.rf - 0.25 * G.m, 1e-12);
     EXPECT_DOUBLE_EQ(s.radius, G.r);
@@ -185,22 +186,25 @@ TEST(CollectExportParts, SolidDescriptors) {
     // The ring: toothed loop twisted, rim untwisted, groove beyond the root.
     const ExportPart& ring = find("Internal Gear 2");
     const InternalGearOutline& R = *t.geometry.objects.at(2).ring;
-    EXPECT_EQ(ring.source.solid->plain.size(), 1u);
-    EXPECT_NEAR(*ring.source.solid->grooveR, R.rf + 0.25 * R.m, 1e-12);
+    const SolidSpec& ringSolid = std::get<SolidSpec>(ring.source);
+    EXPECT_EQ(ringSolid.plain.size(), 1u);
+    EXPECT_NEAR(*ringSolid.grooveR, R.rf + 0.25 * R.m, 1e-12);
 
     // The sun keeps the set's hand; planets and ring take the other one. No
     // gap given: a quarter of the face width.
-    EXPECT_EQ(find("Planetary Gear Set 3 sun").source.solid->helix.hand, "right");
-    EXPECT_EQ(find("Planetary Gear Set 3 planet 1").source.solid->helix.hand, "left");
-    EXPECT_EQ(find("Planetary Gear Set 3 ring").source.solid->helix.hand, "left");
-    EXPECT_DOUBLE_EQ(*find("Planetary Gear Set 3 sun").source.solid->helix.gap, 0.25 * 6);
+    auto helix = [&](const std::string& name) { return std::get<SolidSpec>(find(name).source).helix; };
+    EXPECT_EQ(helix("Planetary Gear Set 3 sun").hand, Hand::Right);
+    EXPECT_EQ(helix("Planetary Gear Set 3 planet 1").hand, Hand::Left);
+    EXPECT_EQ(helix("Planetary Gear Set 3 ring").hand, Hand::Left);
+    EXPECT_DOUBLE_EQ(*helix("Planetary Gear Set 3 sun").gap, 0.25 * 6);
 
     // Chain wheels: the sprocket record with the set's body width.
     const ExportPart& sprocket = find("Chain Wheel Set 4 sprocket A");
-    ASSERT_TRUE(sprocket.source.sprocket);
+    const SprocketSpec* spec = std::get_if<SprocketSpec>(&sprocket.source);
+    ASSERT_TRUE(spec);
     const PartGeometry& chain = t.geometry.objects.at(4);
-    EXPECT_DOUBLE_EQ(sprocket.source.sprocket->body, chain.body);
-    EXPECT_DOUBLE_EQ(sprocket.source.sprocket->rStart, chain.sprockets[0]->rFlank);
+    EXPECT_DOUBLE_EQ(spec->body, chain.body);
+    EXPECT_DOUBLE_EQ(spec->rStart, chain.sprockets[0]->rFlank);
     EXPECT_DOUBLE_EQ(*sprocket.topZ, chain.body / 2);
 
     // No thickness: 5 mm.
@@ -219,22 +223,24 @@ TEST(CollectExportParts, LinksAndBeltsOnlyWhenAsked) {
     const PartGeometry& chain = t.geometry.objects.at(2);
     int links = 0;
     for (const ExportPart& p : parts)
-        if (p.source.link) {
+        if (auto* link = std::get_if<LinkSpec>(&p.source)) {
             EXPECT_EQ(p.name, "Chain Wheel Set 2 link " + std::to_string(links + 1));
-            EXPECT_EQ(p.source.link->kind, links % 2 == 1 ? LinkKind::Inner : LinkKind::Outer);
+            EXPECT_EQ(link->kind, links % 2 == 1 ? LinkKind::Inner : LinkKind::Outer);
             ++links;
         }
     EXPECT_EQ(links, chain.count);
 
     // The flat belt is cut by its length in millimetres: one element per 20 mm, at least 8.
-    auto belt = std::find_if(parts.begin(), parts.end(), [](const ExportPart& p) { return bool(p.source.belt); });
+    auto belt = std::find_if(parts.begin(), parts.end(),
+                             [](const ExportPart& p) { return std::holds_alternative<BeltStripSpec>(p.source); });
     ASSERT_NE(belt, parts.end());
+    const BeltStripSpec& strip = std::get<BeltStripSpec>(belt->source);
     const PartGeometry& g = t.geometry.objects.at(3);
     ASSERT_TRUE(g.flat);
     const double length = g.path.total * g.path.p;
-    EXPECT_EQ(belt->source.belt->count, std::max(8, static_cast<int>(std::ceil(length / 20))));
-    EXPECT_NEAR(belt->source.belt->count * belt->source.belt->pitch, length, 1e-9);
-    EXPECT_TRUE(belt->source.belt->tooth.empty());
+    EXPECT_EQ(strip.count, std::max(8, static_cast<int>(std::ceil(length / 20))));
+    EXPECT_NEAR(strip.count * strip.pitch, length, 1e-9);
+    EXPECT_TRUE(strip.tooth.empty());
     ASSERT_TRUE(belt->path);
 }
 

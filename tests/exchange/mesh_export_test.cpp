@@ -35,7 +35,7 @@ MeshData cube() {
 ExportPart meshPart(std::string name, MeshData mesh) {
     ExportPart part;
     part.name = std::move(name);
-    part.source.build = [mesh](double) { return mesh; };
+    part.source = MeshBuild([mesh](double) { return mesh; });
     return part;
 }
 

@@ -73,7 +73,8 @@ TEST_P(EveryForm, EveryPartIsAClosedSolid) {
         // Straight extrusions hold their outline's area times the face width;
         // twisting keeps every section's area, so helical and herringbone
         // teeth hold it too (to the flattening between slices).
-        if (!part.source.solid || std::string(GetParam()) == "double") continue;
+        const SolidSpec* solid = std::get_if<SolidSpec>(&part.source);
+        if (!solid || std::string(GetParam()) == "double") continue;
         double area = 0;
         if (part.name == "Internal Gear 2" || part.name == "Planetary Gear Set 4 ring") {
             area = std::fabs(loopArea(part.localLoops[1], kTol)) - std::fabs(loopArea(part.localLoops[0], kTol));
@@ -81,7 +82,7 @@ TEST_P(EveryForm, EveryPartIsAClosedSolid) {
         } else {
             area = materialArea(part);
         }
-        const double relative = std::string(GetParam()) == "spur" || part.source.solid->rack ? 1e-6 : 1e-3;
+        const double relative = std::string(GetParam()) == "spur" || solid->rack ? 1e-6 : 1e-3;
         EXPECT_NEAR(volume, area * part.thickness, relative * area * part.thickness) << part.name;
     }
 }
@@ -98,13 +99,13 @@ TEST(PartMeshes, LinksAndTheBentBeltClose) {
     flat["belt"] = "FLAT";
     std::map<std::string, int> seen;
     for (const ExportPart& part : t.parts(CollectFlags{false, true})) {
-        if (part.source.link) {
+        if (auto* link = std::get_if<LinkSpec>(&part.source)) {
             const MeshData mesh = buildPartMesh(part, kTol);
-            ++seen[linkKindName(part.source.link->kind)];
+            ++seen[linkKindName(link->kind)];
             EXPECT_EQ(closedMeshProblems(mesh), std::vector<std::string>{}) << part.name;
             EXPECT_GT(meshVolume(mesh), 0) << part.name;
         }
-        if (!part.source.belt) continue;
+        if (!std::holds_alternative<BeltStripSpec>(part.source)) continue;
         ++seen["belt"];
         MeshData mesh = buildPartMesh(part, kTol);
         ASSERT_FALSE(mesh.empty()) << part.name;

@@ -14,6 +14,7 @@
 #include <numbers>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace cogsmith {
 namespace {
@@ -140,16 +141,16 @@ Part pulley() {
     return p;
 }
 
-MeshData extrude(const Part& p, const HelixSpec& h, double tol = kTol) {
+MeshData extrude(const Part& p, const Helix& h, double tol = kTol) {
     return extrudeSolid(p.teeth, p.plain, h, p.radius, p.grooveR, p.grooveY, p.rack, p.thickness, tol);
 }
 
-HelixSpec helix(std::string form, double beta = kBeta, std::optional<double> gap = std::nullopt,
-                std::string hand = "right") {
-    HelixSpec h;
-    h.form = std::move(form);
+Helix helix(std::string_view form, double beta = kBeta, std::optional<double> gap = std::nullopt,
+            Hand hand = Hand::Right) {
+    Helix h;
+    h.form = helixFormFromName(form).value();
     h.angle = beta;
-    h.hand = std::move(hand);
+    h.hand = hand;
     h.gap = gap;
     return h;
 }
@@ -185,7 +186,7 @@ TEST_P(ExtrudedSolid, IsClosedWithTheVolumeOfItsSection) {
     const MeshData m = extrude(p, helix(form));
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(closedMeshProblems(m), std::vector<std::string>{});
-    EXPECT_EQ(m.form, form);
+    EXPECT_EQ(helixFormName(m.form), form);
 
     const double v = meshVolume(m);
     const double straight = p.area * p.thickness;
@@ -227,7 +228,7 @@ TEST(ExtrudedSolidSlices, FollowTheTwistAtTheTipAndNeverSliceARack) {
     EXPECT_EQ(levels(extrude(p, helix("herringbone"))), (std::set<double>{-3, -1.5, 0, 1.5, 3}));
     EXPECT_EQ(levels(extrude(p, helix("spur"))), (std::set<double>{-3, 3}));
     // A helix angle too small to matter is a spur gear.
-    EXPECT_EQ(extrude(p, helix("helical", 1e-13)).form, "spur");
+    EXPECT_EQ(extrude(p, helix("helical", 1e-13)).form, HelixForm::Spur);
 
     const Part r = rackBar();
     EXPECT_EQ(levels(extrude(r, helix("helical"))), (std::set<double>{-3, 3}));
@@ -251,7 +252,7 @@ TEST(ExtrudedSolidTwist, HerringboneMidPlaneIsTheOutlineAndTheHalvesTurnOpposite
     EXPECT_NEAR(m.twistAt(-3), 3 * rate, 1e-12);
     // Helical: one sense all through; a left hand turns the other way.
     EXPECT_NEAR(extrude(p, helix("helical")).twistAt(-3), -3 * rate, 1e-12);
-    EXPECT_NEAR(extrude(p, helix("helical", kBeta, std::nullopt, "left")).twistAt(2), -2 * rate, 1e-12);
+    EXPECT_NEAR(extrude(p, helix("helical", kBeta, std::nullopt, Hand::Left)).twistAt(2), -2 * rate, 1e-12);
     // A rack shifts by tan β per mm of z.
     EXPECT_NEAR(extrude(rackBar(), helix("helical")).twistAt(2), 2 * std::tan(kBeta), 1e-12);
 }

@@ -18,13 +18,13 @@ constexpr double kDeg = std::numbers::pi / 180;
 constexpr const char* kDefaultGearLabel = "*1 M2 N=15 D=30mm PA=20";
 
 TEST(LabelText, DefaultGearMatchesTheDocumentedExample) {
-    EXPECT_EQ(labelText(readDesign(defaultDocument()).root(), "", UnitSystem::Metric), kDefaultGearLabel);
+    EXPECT_EQ(labelText(readDesign(defaultDocument()).root(), PartMember::Body, UnitSystem::Metric), kDefaultGearLabel);
 }
 
 struct TextCase {
     const char* what;
     Json object;
-    const char* member;
+    PartMember member;
     const char* unitSystem;
     const char* text;
 };
@@ -52,39 +52,40 @@ DesignObject record(const Json& o) {
 }
 
 std::vector<TextCase> textCases() {
+    using enum PartMember;
     const Json helical = {{"form", "helical"}, {"angle", 20 * kDeg}, {"hand", "right"}, {"gap", nullptr}};
     const Json chain = object("chain", 5, Json::object());
     const Json namedPlanetary = object("planetary", 4, {{"name", "Hub"}});
     return {
-        {"imperial gear", object("gear", 1, Json::object()), "", "imperial",
+        {"imperial gear", object("gear", 1, Json::object()), Body, "imperial",
          "*1 N=15 Pitch D=1.181 P=12.7 PA=20"},
-        {"named gear", object("gear", 1, {{"name", "Drive"}}), "", "metric", "Drive *1 M2 N=15 D=30mm PA=20"},
-        {"helical gear: transverse module in D only", object("gear", 3, {{"helix", helical}}), "", "metric",
+        {"named gear", object("gear", 1, {{"name", "Drive"}}), Body, "metric", "Drive *1 M2 N=15 D=30mm PA=20"},
+        {"helical gear: transverse module in D only", object("gear", 3, {{"helix", helical}}), Body, "metric",
          "*3 M2 N=15 D=31.93mm PA=20"},
         {"halves round up", object("gear", 6, {{"module", 1.125}, {"N", 17}, {"pressureAngle", 14.5 * kDeg}}),
-         "", "metric", "*6 M1.13 N=17 D=19.13mm PA=14.5"},
-        {"internal gear", object("internal", 2, Json::object()), "", "metric", "*2 M2 N=30 D=60mm PA=20"},
-        {"internal gear imperial", object("internal", 2, {{"module", 1.5875}}), "", "imperial",
+         Body, "metric", "*6 M1.13 N=17 D=19.13mm PA=14.5"},
+        {"internal gear", object("internal", 2, Json::object()), Body, "metric", "*2 M2 N=30 D=60mm PA=20"},
+        {"internal gear imperial", object("internal", 2, {{"module", 1.5875}}), Body, "imperial",
          "*2 N=30 Pitch D=1.875 P=16 PA=20"},
-        {"ring", namedPlanetary, "ring", "metric", "Hub Planetary Gearset - *4 Ring - M2 N=30 D=60mm PA=20"},
-        {"ring imperial", namedPlanetary, "ring", "imperial", "Hub Planetary Gearset - *4 Ring - N=30 D=2.362 PA=20"},
-        {"helical ring", object("planetary", 4, {{"helix", helical}}), "ring", "metric",
+        {"ring", namedPlanetary, Ring, "metric", "Hub Planetary Gearset - *4 Ring - M2 N=30 D=60mm PA=20"},
+        {"ring imperial", namedPlanetary, Ring, "imperial", "Hub Planetary Gearset - *4 Ring - N=30 D=2.362 PA=20"},
+        {"helical ring", object("planetary", 4, {{"helix", helical}}), Ring, "metric",
          "Planetary Gearset - *4 Ring - M2 N=30 D=63.85mm PA=20"},
-        {"sun: no name prefix", namedPlanetary, "sun", "metric", "*4 Sun - N=12"},
-        {"planet", namedPlanetary, "planet", "imperial", "*4 Planet - N=9"},
-        {"chain on the larger wheel A", chain, "A", "metric", "*5 N=18/12 P=6.35 mm"},
-        {"chain: smaller wheel B bare", chain, "B", "metric", ""},
-        {"chain imperial", chain, "A", "imperial", "*5 N=18/12 P=0.25 in"},
+        {"sun: no name prefix", namedPlanetary, Sun, "metric", "*4 Sun - N=12"},
+        {"planet", namedPlanetary, Planet, "imperial", "*4 Planet - N=9"},
+        {"chain on the larger wheel A", chain, WheelA, "metric", "*5 N=18/12 P=6.35 mm"},
+        {"chain: smaller wheel B bare", chain, WheelB, "metric", ""},
+        {"chain imperial", chain, WheelA, "imperial", "*5 N=18/12 P=0.25 in"},
         {"chain on the larger wheel B", object("chain", 5, {{"wheels", chainWheels(12, 30)}, {"name", "Lift"}}),
-         "B", "metric", "Lift *5 N=12/30"},
-        {"chain: smaller wheel A bare", object("chain", 5, {{"wheels", chainWheels(12, 30)}}), "A", "metric", ""},
-        {"chain tie goes to A", object("chain", 5, {{"wheels", chainWheels(15, 15)}, {"chain", "06B"}}), "A",
+         WheelB, "metric", "Lift *5 N=12/30"},
+        {"chain: smaller wheel A bare", object("chain", 5, {{"wheels", chainWheels(12, 30)}}), WheelA, "metric", ""},
+        {"chain tie goes to A", object("chain", 5, {{"wheels", chainWheels(15, 15)}, {"chain", "06B"}}), WheelA,
          "metric", "*5 N=15/15 P=9.525 mm"},
-        {"chain tie: B bare", object("chain", 5, {{"wheels", chainWheels(15, 15)}}), "B", "metric", ""},
-        {"chain 06B imperial", object("chain", 5, {{"chain", "06B"}}), "A", "imperial", "*5 N=18/12 P=0.375 in"},
-        {"rack", object("rack", 7, Json::object()), "", "metric", ""},
-        {"belt A", object("belt", 8, Json::object()), "A", "metric", ""},
-        {"belt B", object("belt", 8, Json::object()), "B", "metric", ""},
+        {"chain tie: B bare", object("chain", 5, {{"wheels", chainWheels(15, 15)}}), WheelB, "metric", ""},
+        {"chain 06B imperial", object("chain", 5, {{"chain", "06B"}}), WheelA, "imperial", "*5 N=18/12 P=0.375 in"},
+        {"rack", object("rack", 7, Json::object()), Body, "metric", ""},
+        {"belt A", object("belt", 8, Json::object()), WheelA, "metric", ""},
+        {"belt B", object("belt", 8, Json::object()), WheelB, "metric", ""},
     };
 }
 

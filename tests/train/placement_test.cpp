@@ -117,21 +117,21 @@ std::vector<std::vector<Point>> rackBar(const Train& t, int id, const std::vecto
 // and half a pitch off they do, at several drive angles.
 TEST(PlaceTrain, TeethOfEveryMeshKindInterlock) {
     struct Case {
-        const char* kind;
+        PairKind kind;
         void (*setup)(Train&);
         int a, b; // the two parts checked
     };
     const Case cases[] = {
-        {"external", [](Train& t) { t.add(2, "gear", 1, "mesh", 0.7)["N"] = 23; }, 1, 2},
-        {"ringChild", [](Train& t) { t.add(2, "internal", 1, "mesh", -0.4)["N"] = 37; }, 1, 2},
-        {"ringParent",
+        {PairKind::External, [](Train& t) { t.add(2, "gear", 1, "mesh", 0.7)["N"] = 23; }, 1, 2},
+        {PairKind::RingChild, [](Train& t) { t.add(2, "internal", 1, "mesh", -0.4)["N"] = 37; }, 1, 2},
+        {PairKind::RingParent,
          [](Train& t) {
              t.add(2, "internal", 1, "axle")["N"] = 37;
              t.add(3, "gear", 2, "mesh", 2.1)["N"] = 13;
          },
          3, 2},
-        {"rackChild", [](Train& t) { t.add(2, "rack", 1, "mesh", 0.9); }, 1, 2},
-        {"rackParent",
+        {PairKind::RackChild, [](Train& t) { t.add(2, "rack", 1, "mesh", 0.9); }, 1, 2},
+        {PairKind::RackParent,
          [](Train& t) {
              t.add(2, "rack", 1, "axle");
              t.add(3, "gear", 2, "mesh", 17)["N"] = 19;
@@ -147,7 +147,8 @@ TEST(PlaceTrain, TeethOfEveryMeshKindInterlock) {
         for (auto& entry : t.doc["objects"].items()) slack.pairs[std::stoi(entry.key())] = 0;
         t.place(&slack);
         const int checkedPair = c.b > c.a ? c.b : c.a;
-        ASSERT_TRUE(t.geometry.pairs.count(checkedPair)) << c.kind;
+        const std::string_view name = pairKindName(c.kind);
+        ASSERT_TRUE(t.geometry.pairs.count(checkedPair)) << name;
         EXPECT_EQ(t.geometry.pairs.at(checkedPair).kind, c.kind);
         const bool rack = t.geometry.objects.at(c.b).kind == ObjectType::Rack;
         const double halfPitch = kPi / t.geometry.objects.at(c.a).gear->N;
@@ -155,9 +156,9 @@ TEST(PlaceTrain, TeethOfEveryMeshKindInterlock) {
             std::vector<double> at{theta};
             auto gearA = wheel(t, c.a, at);
             auto other = rack ? rackBar(t, c.b, at) : wheel(t, c.b, at);
-            EXPECT_EQ(pointsInMaterial(gearA[0], other), 0) << c.kind << " at " << theta;
+            EXPECT_EQ(pointsInMaterial(gearA[0], other), 0) << name << " at " << theta;
             auto wrong = wheel(t, c.a, at, halfPitch);
-            EXPECT_GT(pointsInMaterial(wrong[0], other), 0) << c.kind << " at " << theta;
+            EXPECT_GT(pointsInMaterial(wrong[0], other), 0) << name << " at " << theta;
         }
     }
 }
@@ -189,7 +190,7 @@ TEST(RackWindow, FadeModeFollowsTheTravelByWholeTeeth) {
     auto w = rackWindow(t.design, t.geometry, 2);
     ASSERT_TRUE(w);
     const double p = 2 * kPi;
-    EXPECT_EQ(w->mode, "fade");
+    EXPECT_EQ(w->mode, RackDisplay::Fade);
     EXPECT_NEAR(w->margin, 17 + p, 1e-9);
     EXPECT_NEAR(w->x0, -(17 + p), 1e-9);
     EXPECT_NEAR(w->x1, 40 + 17 + p, 1e-9);
@@ -206,7 +207,7 @@ TEST(RackWindow, FadeModeFollowsTheTravelByWholeTeeth) {
 
 TEST(RackWindow, LengthRackTravelWrapsWithinItsContacts) {
     RackWindow w;
-    w.mode = "length";
+    w.mode = RackDisplay::Length;
     const double p = 2 * kPi;
     w.teeth = 16;
     w.k0 = -8;

@@ -56,7 +56,7 @@ TEST(TrainGeometry, ShiftedPairGetsTheTipReductionOnBothGears) {
     EXPECT_NEAR(g.objects.at(1).ra, 15 + 1.5 * 2 - 2 * k, 1e-9);
     EXPECT_NEAR(g.objects.at(2).ra, 15 + 1.5 * 2 - 2 * k, 1e-9);
     const MeshPair& pair = g.pairs.at(2);
-    EXPECT_EQ(pair.kind, "external");
+    EXPECT_EQ(pair.kind, PairKind::External);
     EXPECT_NEAR(pair.a, 31.69, 0.01);
     EXPECT_NEAR(pair.alphaW * 180 / kPi, 27.19, 0.01);
 }
@@ -73,14 +73,14 @@ TEST(TrainGeometry, PairKindsAndRackValues) {
     t.add(9, "gear", 8, "mesh");
     GeometryCache cache;
     TrainGeometry g = buildTrainGeometry(readDesign(t.doc), cache);
-    EXPECT_EQ(g.pairs.at(2).kind, "ringChild");
+    EXPECT_EQ(g.pairs.at(2).kind, PairKind::RingChild);
     EXPECT_NEAR(g.pairs.at(2).a, 25, 1e-9);
-    EXPECT_EQ(g.pairs.at(3).kind, "rackChild");
+    EXPECT_EQ(g.pairs.at(3).kind, PairKind::RackChild);
     EXPECT_NEAR(g.pairs.at(3).a, 15, 1e-12);
     EXPECT_FALSE(g.pairs.at(3).lag.has_value());
-    EXPECT_EQ(g.pairs.at(5).kind, "rackParent");
+    EXPECT_EQ(g.pairs.at(5).kind, PairKind::RackParent);
     EXPECT_NEAR(g.pairs.at(5).a, 20, 1e-12);
-    EXPECT_EQ(g.pairs.at(7).kind, "ringParent");
+    EXPECT_EQ(g.pairs.at(7).kind, PairKind::RingParent);
     // A planetary set has geometry but no pair with a mesh child.
     EXPECT_EQ(g.objects.at(8).kind, ObjectType::Planetary);
     EXPECT_FALSE(g.pairs.count(9));

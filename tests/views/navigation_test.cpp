@@ -159,15 +159,15 @@ TEST(FitBounds, ObjectsSelectionAndConnection) {
     EXPECT_NEAR(set.x1, std::max(s.x + t.geometry.objects.at(4).sprockets[0]->ra, s.bx + rb + 2), 1e-9);
     EXPECT_GE(set.y1, s.by + rb);
 
-    const WorldRect all = *fitBounds(t.doc, t.geometry, kin, "all");
+    const WorldRect all = *fitBounds(t.doc, t.geometry, kin, FitScope::All);
     t.doc["selectedId"] = nullptr;
-    EXPECT_EQ(fitBounds(t.doc, t.geometry, kin, "selection")->x0, all.x0); // nothing selected: all
+    EXPECT_EQ(fitBounds(t.doc, t.geometry, kin, FitScope::Selection)->x0, all.x0); // nothing selected: all
     t.doc["selectedId"] = 3;
-    const WorldRect one = *fitBounds(t.doc, t.geometry, kin, "selection");
+    const WorldRect one = *fitBounds(t.doc, t.geometry, kin, FitScope::Selection);
     const WorldRect three = *objectBounds(t.doc, t.geometry, kin, 3);
     EXPECT_EQ(one.x0, three.x0);
     EXPECT_EQ(one.y1, three.y1);
-    const WorldRect connection = *fitBounds(t.doc, t.geometry, kin, "connection");
+    const WorldRect connection = *fitBounds(t.doc, t.geometry, kin, FitScope::Connection);
     const WorldRect two = *objectBounds(t.doc, t.geometry, kin, 2);
     EXPECT_EQ(connection.x0, std::min(two.x0, three.x0));
     EXPECT_EQ(connection.y0, std::min(two.y0, three.y0));
@@ -187,6 +187,45 @@ TEST(HandTurn, OnlyAStoppedTrainTurnsByHand) {
     EXPECT_EQ(hand.turn->drive, 0);
     ASSERT_TRUE(t.motion.hand);
     EXPECT_EQ(t.motion.hand->id, 2);
+}
+
+// Every part the page names turns by hand about its own centre: the member the
+// word names follows the pointer, and a planetary member is the one the train
+// is driven from. A word that names no part is refused.
+TEST(HandTurn, EachNamedPartFollowsThePointerAboutItsCentre) {
+    struct Case {
+        int id;
+        const char* word;
+        std::optional<AngleForm> ObjectPlacement::*form;
+        bool atB; // turns about wheel B's centre
+        Member grip;
+    };
+    const Case cases[] = {
+        {1, "body", &ObjectPlacement::rot, false, Member::None},
+        {2, "sun", &ObjectPlacement::sun, false, Member::Sun},
+        {3, "A", &ObjectPlacement::A, false, Member::None},
+        {3, "B", &ObjectPlacement::B, true, Member::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        Train t;
+        t.add(2, "planetary", 1, "axle");
+        t.add(3, "chain", 1, "axle", 0.4);
+        t.place();
+        t.stop();
+        HandState hand;
+        EXPECT_FALSE(startTurn(hand, t.clock, t.motion, c.id, "carrier", {30, 0}, 0));
+        const ObjectPlacement& s = t.motion.kinematics.states.at(c.id);
+        const Point pivot = c.atB ? Point{s.bx, s.by} : Point{s.x, s.y};
+        ASSERT_TRUE(startTurn(hand, t.clock, t.motion, c.id, c.word, pivot + Point{30, 0}, 0));
+        EXPECT_EQ(t.motion.hand->member, c.grip);
+        const std::optional<AngleForm>& held = t.motion.kinematics.states.at(c.id).*c.form;
+        const double start = evaluateForm(*held, t.motion.angles);
+        moveTurn(hand, pivot + Point{0, 30}, 0); // a quarter turn about the part's centre
+        for (int i = 0; i < 10; ++i) handStep(hand, t.clock, t.motion, 1.0 / 60);
+        const std::optional<AngleForm>& now = t.motion.kinematics.states.at(c.id).*c.form;
+        EXPECT_NEAR(evaluateForm(*now, t.motion.angles) - start, kPi / 2 * (1 - std::pow(0.5, 10)), 1e-9);
+    }
 }
 
 // The member follows the pointer with the same easing at every frame rate,
