@@ -38,9 +38,9 @@ MenuState menuState(const Editor& editor) {
     s.bezierNodes = on("bezierNodes");
     s.lineOfAction = on("lineOfAction");
     s.lostMotion = setting(settings, "lostMotion", true);
-    const std::string theme = stringOr(settings, "theme", "blueprint");
-    s.theme = theme == "light" || theme == "dark" ? theme : "blueprint";
-    s.unitSystem = stringOr(settings, "unitSystem", "metric") == "imperial" ? "imperial" : "metric";
+    const Settings stored = readSettings(doc);
+    s.theme = stored.theme;
+    s.unitSystem = stored.unitSystem;
     s.info = editor.infoOpen();
     return s;
 }
@@ -58,8 +58,8 @@ Json menuStateJson(const MenuState& s) {
                 {"bezierNodes", s.bezierNodes},
                 {"lineOfAction", s.lineOfAction},
                 {"lostMotion", s.lostMotion},
-                {"theme", s.theme},
-                {"unitSystem", s.unitSystem},
+                {"theme", std::string(themeName(s.theme))},
+                {"unitSystem", std::string(unitSystemName(s.unitSystem))},
                 {"info", s.info}};
 }
 

@@ -25,8 +25,8 @@ struct MenuState {
     bool grid = true, guides = true, labels = true, centerMarks = true, curveTypes = false, bezierNodes = false,
          lineOfAction = false;
     bool lostMotion = true;
-    std::string theme = "blueprint";
-    std::string unitSystem = "metric";
+    Theme theme = Theme::Blueprint;
+    UnitSystem unitSystem = UnitSystem::Metric;
     bool info = false;
 };
 MenuState menuState(const Editor& editor);

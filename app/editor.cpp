@@ -292,7 +292,7 @@ void Editor::refresh() {
 }
 
 void Editor::syncScene() {
-    scene_.sync(doc_, train_.geometry(), train_.kinematics());
+    scene_.sync(train_.design(), selectedObject(doc_), train_.geometry(), train_.kinematics());
     auto changes = tree_.takeChanges();
     if (!changes.empty()) platform_.scene.apply(changes);
 }
@@ -307,7 +307,8 @@ void Editor::frame(double nowMs) {
     handStep(hand_, clock_, train_.motion(), dt);
     stage_.step(nowMs);
     syncView();
-    scene_.frame(doc_, train_.geometry(), train_.kinematics(), train_.angles(), stage(), clock_.stopped, nowMs);
+    scene_.frame(train_.design(), selectedObject(doc_), train_.geometry(), train_.kinematics(), train_.angles(), stage(),
+                 clock_.stopped, nowMs);
     auto changes = tree_.takeChanges();
     if (!changes.empty()) platform_.scene.apply(changes);
     auto packed = tree_.takeTransforms();
@@ -405,12 +406,7 @@ void Editor::pageHidden() {
 }
 
 std::string Editor::rootClass() const {
-    std::string theme = "blueprint";
-    if (doc_.contains("settings") && doc_["settings"].is_object()) {
-        const std::string stored = stringOr(doc_["settings"], "theme", "blueprint");
-        if (stored == "light" || stored == "blueprint" || stored == "dark") theme = stored;
-    }
-    std::string classes = theme;
+    std::string classes(themeName(readSettings(doc_).theme));
     for (const auto& [key, hide] : kHideClasses)
         if (!settingOn(doc_, key)) classes += std::string(" ") + hide;
     return classes;

@@ -38,7 +38,7 @@ BENCHMARK(BM_CollectDrawingParts)->Unit(benchmark::kMillisecond);
 template <std::string (*Write)(const std::vector<ExportPart>&, const ExportOptions&)>
 void BM_WriteDrawing(benchmark::State& state) {
     PlacedTrain t;
-    const ExportOptions options = exportOptions(t.doc["settings"]);
+    const ExportOptions options = exportOptions(readSettings(t.doc));
     size_t bytes = 0;
     for (auto _ : state) {
         auto parts = collectExportParts(t.doc, t.geometry, t.kin, PartSelection::all(), t.angles);

@@ -1,5 +1,6 @@
 // edit: tree operations applied to a document, in order.
 #include "cli/command.h"
+#include "document/design.h"
 #include "document/tree.h"
 
 #include <algorithm>
@@ -130,8 +131,8 @@ void apply(Document& doc, const Json& op, std::size_t index, TypeMemory& bank) {
         std::string member = fields.oneOf("member", {"sun", "carrier", "ring"});
         std::string role = fields.oneOf("role", {"input", "output", "fixed", "input2"});
         const Json& object = existing(doc, id);
-        if (stringOr(object, "type", "") != "planetary")
-            throw InputError{objectReference(object) + " is not " + withArticle(typeLabel("planetary"))};
+        if (objectTypeFromName(stringOr(object, "type", "")) != ObjectType::Planetary)
+            throw InputError{objectReference(object) + " is not " + withArticle(typeLabel(objectTypeName(ObjectType::Planetary)))};
         setRole(doc, id, member, role);
     } else if (name == "removeDrive") {
         int driveId = fields.integer("id");

@@ -13,7 +13,6 @@ namespace {
 GearParams gearParamsFromDocument(const Document& doc, int id) {
     const Json* object = findObject(doc, id);
     if (!object) throw InputError{"the document has no object " + std::to_string(id)};
-    if (stringOr(*object, "type", "") != "gear") throw InputError{objectReference(*object) + " is not a spur gear"};
     const Design design = readDesign(doc);
     const DesignObject* record = design.find(id);
     const GearFields* gear = record ? record->as<GearFields>() : nullptr;

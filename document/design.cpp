@@ -28,6 +28,10 @@ constexpr Words<HubSide, 3> kHubSides{{"none", "one", "both"}};
 constexpr Words<Role, 4> kRoles{{"input", "fixed", "input2", "output"}};
 constexpr Words<Member, 4> kMembers{{"", "sun", "carrier", "ring"}};
 constexpr Words<RackDisplay, 3> kDisplays{{"fade", "cut", "length"}};
+constexpr Words<UnitSystem, 2> kUnitSystems{{"metric", "imperial"}};
+constexpr Words<Theme, 3> kThemes{{"blueprint", "light", "dark"}};
+constexpr Words<Visibility, 3> kVisibilities{{"all", "level", "object"}};
+constexpr Words<Projection, 1> kProjections{{"axonometric"}};
 
 const Json& field(const Json& record, std::string_view key) {
     static const Json null;
@@ -200,25 +204,6 @@ Drive readDrive(const Json& d) {
     return drive;
 }
 
-Settings readSettings(const Json& s) {
-    Settings settings;
-    settings.unitSystem = text(s, "unitSystem", "metric") == "imperial" ? UnitSystem::Imperial : UnitSystem::Metric;
-    settings.scale = number(s, "scale", 4);
-    settings.theme = text(s, "theme", "blueprint");
-    settings.visibility = text(s, "visibility", "all");
-    settings.projection = text(s, "projection", "axonometric");
-    settings.grid = flag(s, "grid", true);
-    settings.guides = flag(s, "guides", true);
-    settings.labels = flag(s, "labels", true);
-    settings.centerMarks = flag(s, "centerMarks", true);
-    settings.curveTypes = flag(s, "curveTypes", false);
-    settings.bezierNodes = flag(s, "bezierNodes", false);
-    settings.lineOfAction = flag(s, "lineOfAction", false);
-    settings.lostMotion = flag(s, "lostMotion", true);
-    settings.curveTolerance = number(s, "curveTolerance", 0.002);
-    return settings;
-}
-
 } // namespace
 
 std::optional<ObjectType> objectTypeFromName(std::string_view name) { return kTypes.find(name); }
@@ -233,6 +218,10 @@ std::string_view hubSideName(HubSide side) { return kHubSides.name(side); }
 std::string_view roleName(Role role) { return kRoles.name(role); }
 std::optional<Member> memberFromName(std::string_view name) { return kMembers.find(name); }
 std::string_view memberName(Member member) { return kMembers.name(member); }
+std::string_view unitSystemName(UnitSystem system) { return kUnitSystems.name(system); }
+std::string_view themeName(Theme theme) { return kThemes.name(theme); }
+std::string_view visibilityName(Visibility visibility) { return kVisibilities.name(visibility); }
+std::string_view projectionName(Projection projection) { return kProjections.name(projection); }
 
 bool isToothedType(ObjectType type) {
     return type == ObjectType::Gear || type == ObjectType::Internal || type == ObjectType::Rack ||
@@ -255,6 +244,11 @@ const ToothSystem* DesignObject::toothSystem() const {
     if (auto* r = as<RackFields>()) return &r->tooth;
     if (auto* p = as<PlanetaryFields>()) return &p->teeth;
     return nullptr;
+}
+
+std::string DesignObject::displayName() const {
+    if (!name.empty()) return name;
+    return typeLabel(objectTypeName(type)) + " " + std::to_string(id);
 }
 
 Helix readHelix(const Json& helix) {
@@ -296,6 +290,26 @@ ScrewCircle readScrewCircle(const Json& screws) {
     return circle;
 }
 
+Settings readSettings(const Document& doc) {
+    const Json& s = field(doc, "settings");
+    Settings settings;
+    settings.unitSystem = word(s, "unitSystem", kUnitSystems, UnitSystem::Metric);
+    settings.scale = number(s, "scale", 4);
+    settings.theme = word(s, "theme", kThemes, Theme::Blueprint);
+    settings.visibility = word(s, "visibility", kVisibilities, Visibility::All);
+    settings.projection = word(s, "projection", kProjections, Projection::Axonometric);
+    settings.grid = flag(s, "grid", true);
+    settings.guides = flag(s, "guides", true);
+    settings.labels = flag(s, "labels", true);
+    settings.centerMarks = flag(s, "centerMarks", true);
+    settings.curveTypes = flag(s, "curveTypes", false);
+    settings.bezierNodes = flag(s, "bezierNodes", false);
+    settings.lineOfAction = flag(s, "lineOfAction", false);
+    settings.lostMotion = flag(s, "lostMotion", true);
+    settings.curveTolerance = number(s, "curveTolerance", 0.002);
+    return settings;
+}
+
 HubSpec readHubSpec(const Json& hub) {
     HubSpec spec;
     if (!hub.is_object()) return spec;
@@ -307,7 +321,7 @@ HubSpec readHubSpec(const Json& hub) {
 
 Design readDesign(const Document& doc) {
     Design design;
-    design.settings = readSettings(field(doc, "settings"));
+    design.settings = readSettings(doc);
     for (const Json& d : field(doc, "drives"))
         if (d.is_object()) design.drives.push_back(readDrive(d));
     design.rootId = integer(doc, "rootId", 1);

@@ -41,6 +41,10 @@ enum class Member { None, Sun, Carrier, Ring };
 enum class RackDisplay { Fade, Cut, Length };
 enum class LoadMode { Torque, Power };
 enum class UnitSystem { Metric, Imperial };
+enum class Theme { Blueprint, Light, Dark };
+// What stays undimmed on the stage: everything, the selected object's layer, the selected object.
+enum class Visibility { All, Level, Object };
+enum class Projection { Axonometric }; // the 3D view's one projection
 
 std::optional<ObjectType> objectTypeFromName(std::string_view name);
 std::string_view objectTypeName(ObjectType type);
@@ -54,6 +58,10 @@ std::string_view hubSideName(HubSide side);
 std::string_view roleName(Role role);
 std::optional<Member> memberFromName(std::string_view name); // "" and unknown: none
 std::string_view memberName(Member member);                 // "" for None
+std::string_view unitSystemName(UnitSystem system);
+std::string_view themeName(Theme theme);
+std::string_view visibilityName(Visibility visibility);
+std::string_view projectionName(Projection projection);
 
 // Gears, internal gears, racks and planetary sets carry teeth that mesh.
 bool isToothedType(ObjectType type);
@@ -66,16 +74,19 @@ struct Helix {
     Hand hand = Hand::Right;
     std::optional<double> gap; // groove width of a double helical gear; none: automatic
     bool spur() const { return form == HelixForm::Spur; }
+    bool operator==(const Helix&) const = default;
 };
 
 // A DIN 6885 key: width, height, shaft keyway depth, hub keyway depth.
 struct KeySize {
     double b = 0, h = 0, t1 = 0, t2 = 0;
+    bool operator==(const KeySize&) const = default;
 };
 // The key sizes a hole record gives explicitly; the others come from the
 // table row of the bore.
 struct KeyOverride {
     std::optional<double> b, h, t1, t2;
+    bool operator==(const KeyOverride&) const = default;
 };
 
 // A centre hole. Absent keys take their defaults.
@@ -91,6 +102,7 @@ struct HoleSpec {
     double bore = 0;            // centre bore with nut traps on a bolt circle
     double clearance = 0.2;     // around each nut, on every side
     double angle = 0;           // rotation, rad
+    bool operator==(const HoleSpec&) const = default;
 };
 
 struct ScrewCircle {
@@ -98,6 +110,7 @@ struct ScrewCircle {
     double r = 0;     // bolt circle radius
     double d = 3;     // hole diameter
     double angle = 0; // position of the first hole, rad
+    bool operator==(const ScrewCircle&) const = default;
 };
 
 // A chain wheel's hub.
@@ -105,6 +118,7 @@ struct HubSpec {
     HubSide side = HubSide::None;
     double d = 0; // asked diameter
     double w = 0; // whole width of the wheel at the hub
+    bool operator==(const HubSpec&) const = default;
 };
 
 // The hole records of a wheel as stored: none when the record is absent (no
@@ -114,18 +128,21 @@ struct WheelHoles {
     std::optional<HoleSpec> hole;
     std::optional<ScrewCircle> screws;
     std::string holeKey = "null", screwsKey = "null";
+    bool operator==(const WheelHoles&) const = default;
 };
 
 struct ChainWheel {
     int N = 0;
     WheelHoles holes;
     HubSpec hub;
+    bool operator==(const ChainWheel&) const = default;
 };
 
 struct BeltWheel {
     int N = 0;
     double D = 0;
     WheelHoles holes;
+    bool operator==(const BeltWheel&) const = default;
 };
 
 // ---- objects ----------------------------------------------------------------
@@ -134,6 +151,7 @@ struct BeltWheel {
 struct ToothSystem {
     double module = 0;        // normal module
     double pressureAngle = 0; // normal, rad
+    bool operator==(const ToothSystem&) const = default;
 };
 
 struct GearFields {
@@ -141,12 +159,14 @@ struct GearFields {
     ToothSystem teeth;
     double shift = 0, backlash = 0, thickness = 0;
     WheelHoles holes;
+    bool operator==(const GearFields&) const = default;
 };
 struct InternalFields {
     int N = 0;
     ToothSystem teeth;
     double shift = 0, backlash = 0, rim = 0, thickness = 0;
     WheelHoles holes; // rim screws only
+    bool operator==(const InternalFields&) const = default;
 };
 struct RackFields {
     int teeth = 0;
@@ -154,6 +174,7 @@ struct RackFields {
     double bodyHeight = 0, thickness = 0;
     RackDisplay display = RackDisplay::Fade;
     std::optional<double> endMargin; // none: automatic
+    bool operator==(const RackFields&) const = default;
 };
 struct PlanetaryFields {
     int sunN = 0, planetN = 0, ringN = 0, planets = 0;
@@ -163,17 +184,20 @@ struct PlanetaryFields {
     Role sunRole = Role::Input, carrierRole = Role::Output, ringRole = Role::Fixed;
     WheelHoles sunHoles, planetHoles, ringHoles; // ringHoles: the ring's screws only
     Role role(Member member) const;
+    bool operator==(const PlanetaryFields&) const = default;
 };
 struct ChainFields {
     std::string chain; // chain table key
     std::array<ChainWheel, 2> wheels;
     double distanceTarget = 0;
     std::optional<double> chamfer; // none: the automatic 10°
+    bool operator==(const ChainFields&) const = default;
 };
 struct BeltFields {
     std::string belt; // belt table key
     std::array<BeltWheel, 2> wheels;
     double distanceTarget = 0, thickness = 0;
+    bool operator==(const BeltFields&) const = default;
 };
 
 using ObjectFields =
@@ -195,6 +219,9 @@ struct DesignObject {
     template <class F> const F* as() const { return std::get_if<F>(&fields); }
     // The tooth system of a toothed type; null for chain and belt sets.
     const ToothSystem* toothSystem() const;
+    // As lists show it: the own name, else the type's label and the id ("Spur Gear 3").
+    std::string displayName() const;
+    bool operator==(const DesignObject&) const = default;
 };
 
 // ---- document ----------------------------------------------------------------
@@ -218,9 +245,9 @@ struct Drive {
 struct Settings {
     UnitSystem unitSystem = UnitSystem::Metric;
     double scale = 4;
-    std::string theme = "blueprint";
-    std::string visibility = "all";
-    std::string projection = "axonometric";
+    Theme theme = Theme::Blueprint;
+    Visibility visibility = Visibility::All;
+    Projection projection = Projection::Axonometric;
     bool grid = true, guides = true, labels = true, centerMarks = true;
     bool curveTypes = false, bezierNodes = false, lineOfAction = false, lostMotion = true;
     double curveTolerance = 0.002;
@@ -247,6 +274,9 @@ private:
     std::unordered_map<int, std::vector<int>> children_;
 };
 
+// Records compare as values (field by field), so a reader can tell whether an
+// object changed between two reads without going back to the JSON.
+
 // Reads a normalised document (normaliseDocument) into records. Missing or
 // mistyped values read as their defaults; nothing is refused here.
 Design readDesign(const Document& doc);
@@ -256,6 +286,8 @@ Helix readHelix(const Json& helix);
 HoleSpec readHoleSpec(const Json& hole); // null, absent or not a record: type none
 ScrewCircle readScrewCircle(const Json& screws);
 HubSpec readHubSpec(const Json& hub);
+// A document's settings alone, for callers that need no objects.
+Settings readSettings(const Document& doc);
 
 // ---- values beside the records ------------------------------------------------
 

@@ -19,13 +19,7 @@ constexpr double kFinestDxfTol = 0.0005; // flattening never finer than 0.5 µm
 constexpr std::size_t kMaxLayerName = 31; // DXF R12 layer names
 
 double unitScale(const ExportOptions& options) {
-    return options.unitSystem == "imperial" ? 1 / kMmPerInch : 1;
-}
-
-bool boolOr(const Json& settings, const char* key, bool fallback) {
-    if (!settings.is_object()) return fallback;
-    auto it = settings.find(key);
-    return it != settings.end() && it->is_boolean() ? it->get<bool>() : fallback;
+    return options.unitSystem == UnitSystem::Imperial ? 1 / kMmPerInch : 1;
 }
 
 std::string fmt5(double v) { return fixedNumber(v, 5); }
@@ -148,14 +142,13 @@ bool isNameChar(unsigned char c) {
 
 } // namespace
 
-ExportOptions exportOptions(const Json& settings) {
+ExportOptions exportOptions(const Settings& settings) {
     ExportOptions o;
-    o.unitSystem = stringOr(settings, "unitSystem", "metric") == "imperial" ? "imperial" : "metric";
-    o.marks = boolOr(settings, "centerMarks", o.marks);
-    o.labels = boolOr(settings, "labels", o.labels);
-    o.guides = boolOr(settings, "guides", o.guides);
-    const double t = numberOr(settings, "curveTolerance", o.tolerance);
-    if (std::isfinite(t) && t > 0) o.tolerance = t;
+    o.unitSystem = settings.unitSystem;
+    o.marks = settings.centerMarks;
+    o.labels = settings.labels;
+    o.guides = settings.guides;
+    if (settings.curveTolerance > 0) o.tolerance = settings.curveTolerance;
     return o;
 }
 
@@ -179,7 +172,7 @@ std::string cleanPartName(const std::string& name) {
 
 std::string writeSvg(const std::vector<ExportPart>& parts, const ExportOptions& options) {
     const double k = unitScale(options);
-    const std::string unit = options.unitSystem == "imperial" ? "in" : "mm";
+    const std::string unit = options.unitSystem == UnitSystem::Imperial ? "in" : "mm";
     const Bounds b = worldBounds(parts);
     const Sheet sheet{b.x0 - kMargin, b.y1 + kMargin, k};
     const std::string w = fmt5((b.x1 - b.x0 + 2 * kMargin) * k);
@@ -242,7 +235,7 @@ std::string writeSvg(const std::vector<ExportPart>& parts, const ExportOptions& 
 
 std::string writeDxf(const std::vector<ExportPart>& parts, const ExportOptions& options) {
     const double k = unitScale(options);
-    const bool imperial = options.unitSystem == "imperial";
+    const bool imperial = options.unitSystem == UnitSystem::Imperial;
     const double tol = std::max(kFinestDxfTol, std::isfinite(options.tolerance) ? options.tolerance : 0.0);
 
     // The layer table lists the layers in order of first use, so they are

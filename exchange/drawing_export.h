@@ -3,7 +3,7 @@
 // is written.
 #pragma once
 
-#include "document/json.h"
+#include "document/design.h"
 #include "exchange/export_parts.h"
 
 #include <string>
@@ -12,16 +12,16 @@
 namespace cogsmith {
 
 struct ExportOptions {
-    std::string unitSystem = "metric"; // "imperial" writes inches
+    UnitSystem unitSystem = UnitSystem::Metric; // imperial writes inches
     bool marks = true;
     bool labels = true;
     bool guides = true;
     double tolerance = 0.002; // curve precision, mm
 };
 
-// From the document's settings (`unitSystem`, `centerMarks`, `labels`,
-// `guides`, `curveTolerance`); missing settings take the defaults above.
-ExportOptions exportOptions(const Json& settings);
+// From the document's settings (unit system, centre marks, labels, guides,
+// curve tolerance); a tolerance that is not positive keeps the default above.
+ExportOptions exportOptions(const Settings& settings);
 
 // A part name made safe for an SVG id or a DXF layer: every run of characters
 // other than A–Z, a–z, 0–9, "_" and "-" becomes one "_".

@@ -17,24 +17,20 @@ namespace {
 
 std::string num2(double v) { return formatNumber(v, 2); }
 
-// " M2" (metric) or " P12.7" (imperial); nothing without a module.
-std::string moduleGroup(const Json& o, std::string_view unitSystem) {
-    const double m = numberOr(o, "module", 0);
-    if (!(m > 0) || !std::isfinite(m)) return "";
-    return unitSystem == "imperial" ? " P" + num2(25.4 / m) : " M" + num2(m);
+// " M2" (metric) or " P12.7" (imperial), then " PA20"; a group is left out
+// when its value is 0 (the pressure angle) or not positive (the module).
+std::string toothGroups(const ToothSystem& teeth, UnitSystem unitSystem) {
+    std::string out;
+    const double m = teeth.module;
+    if (m > 0) out += unitSystem == UnitSystem::Imperial ? " P" + num2(25.4 / m) : " M" + num2(m);
+    if (teeth.pressureAngle != 0) out += " PA" + num2(teeth.pressureAngle * 180 / std::numbers::pi);
+    return out;
 }
 
-// " PA20"; nothing when the pressure angle is 0 or absent.
-std::string angleGroup(const Json& o) {
-    const double a = numberOr(o, "pressureAngle", 0);
-    if (a == 0 || !std::isfinite(a)) return "";
-    return " PA" + num2(a * 180 / std::numbers::pi);
-}
-
-std::string wheelTeeth(const Json& o, int wheel, int fallback) {
-    if (o.contains("wheels") && o["wheels"].is_array() && o["wheels"].size() > static_cast<size_t>(wheel))
-        return num2(numberOr(o["wheels"][wheel], "N", fallback));
-    return std::to_string(fallback);
+// "18-12": the teeth of wheels A and B.
+template <class Wheels>
+std::string wheelTeeth(const Wheels& wheels) {
+    return num2(wheels[0].N) + "-" + num2(wheels[1].N);
 }
 
 std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
@@ -56,34 +52,28 @@ bool drawable(const ExportPart& part) {
 
 } // namespace
 
-std::string exportFileName(const Document& doc, const TrainKinematics& kinematics, std::optional<int> selected,
+std::string exportFileName(const Design& design, const TrainKinematics& kinematics, std::optional<int> selected,
                            std::string_view scope, std::string_view extension) {
     const std::string ext = "." + std::string(extension);
-    const Json* o = selected ? findObject(doc, *selected) : nullptr;
+    const DesignObject* o = selected ? design.find(*selected) : nullptr;
     if (scope == "all" || !o) return "cs_gearset" + ext;
-    const std::string unitSystem =
-        stringOr(doc.contains("settings") ? doc["settings"] : Json::object(), "unitSystem", "metric");
-    const std::string type = stringOr(*o, "type", "");
-    const std::string groups = moduleGroup(*o, unitSystem) + angleGroup(*o);
-    if (type == "gear" || type == "internal")
-        return "cs_" + std::string(type == "gear" ? "gear" : "internalgear") + " N" + num2(numberOr(*o, "N", 0)) +
-               groups + ext;
-    if (type == "rack") {
-        double teeth = numberOr(*o, "teeth", 0);
+    const UnitSystem units = design.settings.unitSystem;
+    if (auto* g = o->as<GearFields>()) return "cs_gear N" + num2(g->N) + toothGroups(g->teeth, units) + ext;
+    if (auto* i = o->as<InternalFields>()) return "cs_internalgear N" + num2(i->N) + toothGroups(i->teeth, units) + ext;
+    if (auto* r = o->as<RackFields>()) {
+        double teeth = r->teeth;
         auto s = kinematics.states.find(*selected);
         if (s != kinematics.states.end() && s->second.rack && s->second.rack->window)
             teeth = s->second.rack->window->teeth;
-        return "cs_rack L" + num2(teeth) + groups + ext;
+        return "cs_rack L" + num2(teeth) + toothGroups(r->tooth, units) + ext;
     }
-    if (type == "planetary")
-        return "cs_planetarygearset N" + num2(numberOr(*o, "sunN", 0)) + "-" + num2(numberOr(*o, "planetN", 0)) + "-" +
-               num2(numberOr(*o, "ringN", 0)) + groups + ext;
-    if (type == "chain")
-        return "cs_chainwheelset N" + wheelTeeth(*o, 0, 18) + "-" + wheelTeeth(*o, 1, 12) + " " +
-               chainSize(stringOr(*o, "chain", std::string(kFallbackChainKey))).key + ext;
-    if (type == "belt")
-        return "cs_beltwheelset N" + wheelTeeth(*o, 0, 20) + "-" + wheelTeeth(*o, 1, 32) + " " +
-               beltProfile(stringOr(*o, "belt", std::string(kFallbackBeltKey))).key + ext;
+    if (auto* p = o->as<PlanetaryFields>())
+        return "cs_planetarygearset N" + num2(p->sunN) + "-" + num2(p->planetN) + "-" + num2(p->ringN) +
+               toothGroups(p->teeth, units) + ext;
+    if (auto* c = o->as<ChainFields>())
+        return "cs_chainwheelset N" + wheelTeeth(c->wheels) + " " + chainSize(c->chain).key + ext;
+    if (auto* b = o->as<BeltFields>())
+        return "cs_beltwheelset N" + wheelTeeth(b->wheels) + " " + beltProfile(b->belt).key + ext;
     return "cs_part" + ext;
 }
 
@@ -103,9 +93,10 @@ ExportFileResult exportFile(const Document& doc, const TrainGeometry& geometry, 
     if (!mesh) std::erase_if(parts, [](const ExportPart& part) { return !drawable(part); });
     const Refusal nothing{std::string(kNothingToExportMessage)};
     if (parts.empty()) return nothing;
-    const ExportOptions options = exportOptions(doc.contains("settings") ? doc["settings"] : Json::object());
+    const Design design = readDesign(doc);
+    const ExportOptions options = exportOptions(design.settings);
     ExportedFile file;
-    file.fileName = exportFileName(doc, kinematics, selected, used, format);
+    file.fileName = exportFileName(design, kinematics, selected, used, format);
     if (format == "svg") {
         file.data = bytes(writeSvg(parts, options));
         file.mime = "image/svg+xml";

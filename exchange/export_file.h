@@ -2,7 +2,7 @@
 // writes, under which name and type, or which message it shows instead.
 #pragma once
 
-#include "document/document.h"
+#include "document/design.h"
 #include "document/result.h"
 #include "train/motion.h"
 #include "train/placement.h"
@@ -24,7 +24,7 @@ inline constexpr std::string_view kPairAsMeshMessage = "A 3D gear pair is export
 
 // The proposed file name of an export: "cs_gearset.svg" for the whole train or
 // no selection, else named after the selected object ("cs_gear N15 M2 PA20.svg").
-std::string exportFileName(const Document& doc, const TrainKinematics& kinematics, std::optional<int> selected,
+std::string exportFileName(const Design& design, const TrainKinematics& kinematics, std::optional<int> selected,
                            std::string_view scope, std::string_view extension);
 
 struct ExportedFile {

@@ -24,19 +24,31 @@ struct Frame {
     }
 };
 
-double thicknessOf(const Json& object) {
-    const double t = numberOr(object, "thickness", 0);
-    return t > 0 && std::isfinite(t) ? t : 5;
+// The face width of a part's solid, mm; 5 when the object gives none (chain
+// sets, whose body width comes from the chain).
+double thicknessOf(const DesignObject& object) {
+    const double t = std::visit(
+        [](const auto& fields) -> double {
+            if constexpr (requires { fields.thickness; }) return fields.thickness;
+            else return 0;
+        },
+        object.fields);
+    return t > 0 ? t : 5;
 }
 
-// The object's tooth form with its groove width settled; spur without a
-// record. `opposite` swaps the hand (the planets and the ring of a planetary set).
-Helix helixOf(const DesignObject* object, double thickness, bool opposite = false) {
-    if (!object) return {};
-    Helix h = object->helix;
+// The object's tooth form with its groove width settled (chain and belt sets
+// are spur). `opposite` swaps the hand (the planets and the ring of a planetary set).
+Helix helixOf(const DesignObject& object, double thickness, bool opposite = false) {
+    Helix h = object.helix;
     if (opposite) h.hand = h.hand == Hand::Left ? Hand::Right : Hand::Left;
     h.gap = std::clamp(h.gap.value_or(0.25 * thickness), 0.02 * thickness, 0.8 * thickness);
     return h;
+}
+
+// The tooth system's module, or `fallback` for a type without one.
+double moduleOf(const DesignObject& object, double fallback) {
+    const ToothSystem* teeth = object.toothSystem();
+    return teeth ? teeth->module : fallback;
 }
 
 // What identifies an object's solids: everything but where the object stands
@@ -67,13 +79,14 @@ public:
         : doc_(doc), design_(readDesign(doc)), geometry_(geometry), kin_(kin), angles_(angles), flags_(flags) {}
 
     void object(int id) {
-        const Json* o = findObject(doc_, id);
+        const Json* stored = findObject(doc_, id); // for the solid's key only
+        const DesignObject* o = design_.find(id);
         auto g = geometry_.objects.find(id);
         auto s = kin_.states.find(id);
-        if (!o || g == geometry_.objects.end() || s == kin_.states.end()) return;
+        if (!stored || !o || g == geometry_.objects.end() || s == kin_.states.end()) return;
         const PartGeometry& geo = g->second;
         const ObjectPlacement& place = s->second;
-        const std::string key = solidKey(*o);
+        const std::string key = solidKey(*stored);
         if (geo.kind == ObjectType::Gear && geo.gear) gear(*o, geo, place, key);
         else if (geo.kind == ObjectType::Internal && geo.ring) internal(*o, geo, place, key);
         else if (geo.kind == ObjectType::Rack && geo.rack) rack(*o, geo, place, key);
@@ -87,13 +100,11 @@ public:
 private:
     double value(const std::optional<AngleForm>& form) const { return form ? evaluateForm(*form, angles_) : 0; }
 
-    const DesignObject* recordOf(const Json& o) const { return design_.find(integerOr(o, "id", 0)); }
-
     // Starts a part with its loops in its own frame and in the world.
-    ExportPart& add(const Json& o, std::string name, double thickness, std::vector<Loop> local, const Frame& f,
+    ExportPart& add(const DesignObject& o, std::string name, double thickness, std::vector<Loop> local, const Frame& f,
                     std::string key) {
         ExportPart p;
-        p.id = integerOr(o, "id", 0);
+        p.id = o.id;
         p.name = std::move(name);
         p.thickness = thickness;
         p.localLoops = std::move(local);
@@ -106,7 +117,7 @@ private:
     }
 
     // Centre marks, guide circles and the label of a round part.
-    void decorate(ExportPart& part, const Json& o, const Frame& f, double markHalf, const std::vector<double>& guides,
+    void decorate(ExportPart& part, const DesignObject& o, const Frame& f, double markHalf, const std::vector<double>& guides,
                   const std::optional<LabelSpec>& label) {
         if (flags_.light) return;
         const double h = markHalf;
@@ -115,8 +126,7 @@ private:
         for (double r : guides)
             if (r > 0 && std::isfinite(r)) part.guides.push_back({f.x, f.y, r});
         if (!label) return;
-        const DesignObject* record = recordOf(o);
-        const std::string text = record ? labelText(*record, label->member, design_.settings.unitSystem) : "";
+        const std::string text = labelText(o, label->member, design_.settings.unitSystem);
         if (text.empty()) return;
         std::optional<double> screwIn, screwOut;
         if (label->holes && label->holes->screwBand) {
@@ -149,32 +159,32 @@ private:
         return solid;
     }
 
-    void gear(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+    void gear(const DesignObject& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
         const GearOutline& G = *g.gear;
         const HoleSet* holes = g.holes.get();
         const double t = thicknessOf(o);
         const Frame f{s.x, s.y, value(s.rot)};
-        ExportPart& p = add(o, displayName(o), t, joined(G.loops, holes), f, key);
-        p.source = wheelSolid(G, holes, helixOf(recordOf(o), t), G.r, G.rf - 0.25 * G.m);
-        const double m = numberOr(o, "module", G.m);
+        ExportPart& p = add(o, o.displayName(), t, joined(G.loops, holes), f, key);
+        p.source = wheelSolid(G, holes, helixOf(o, t), G.r, G.rf - 0.25 * G.m);
+        const double m = moduleOf(o, G.m);
         const double sMax = gearSizeMax(m);
         decorate(p, o, f, gearMark(G.r), {G.rf, G.rb, G.r, G.ra},
                  LabelSpec{PartMember::Body, holes ? holes->centre : 0, G.rf, sMax, 0.85 * G.rf - 3 * sMax, holes});
     }
 
-    void internal(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+    void internal(const DesignObject& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
         const InternalGearOutline& R = *g.ring;
         const HoleSet* holes = g.holes.get();
         const double t = thicknessOf(o);
         const Frame f{s.x, s.y, value(s.rot)};
-        ExportPart& p = add(o, displayName(o), t, joined(R.loops, holes), f, key);
-        p.source = wheelSolid(R, holes, helixOf(recordOf(o), t), R.r, R.rf + 0.25 * R.m);
-        const double m = numberOr(o, "module", R.m);
+        ExportPart& p = add(o, o.displayName(), t, joined(R.loops, holes), f, key);
+        p.source = wheelSolid(R, holes, helixOf(o, t), R.r, R.rf + 0.25 * R.m);
+        const double m = moduleOf(o, R.m);
         decorate(p, o, f, gearMark(R.r), {R.rf, R.rb, R.r, R.ra},
                  LabelSpec{PartMember::Body, R.rf, R.rOut, ringSizeMax(m), std::nullopt, holes});
     }
 
-    void rack(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+    void rack(const DesignObject& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
         if (!s.rack) return;
         const RackFrame& frame = *s.rack;
         RackWindow window;
@@ -194,8 +204,8 @@ private:
         if (bar.segs.empty()) return;
         const double t = thicknessOf(o);
         ExportPart part;
-        part.id = integerOr(o, "id", 0);
-        part.name = displayName(o);
+        part.id = o.id;
+        part.name = o.displayName();
         part.thickness = t;
         part.localLoops = {bar.segs};
         if (!flags_.light) {
@@ -205,7 +215,7 @@ private:
         }
         SolidSpec solid;
         solid.teeth = {bar.segs};
-        solid.helix = helixOf(recordOf(o), t);
+        solid.helix = helixOf(o, t);
         solid.rack = true;
         solid.grooveY = -g.rack->hf - 0.25 * g.rack->m;
         part.source = std::move(solid);
@@ -218,14 +228,14 @@ private:
         parts_.push_back(std::move(part));
     }
 
-    void planetary(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+    void planetary(const DesignObject& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
         const PlanetarySet& set = *g.set;
         if (!set.sun || !set.planet || !set.ring) return;
-        const std::string name = displayName(o);
+        const std::string name = o.displayName();
         const double t = thicknessOf(o);
-        const double m = numberOr(o, "module", set.sun->m);
+        const double m = moduleOf(o, set.sun->m);
         const double mt = set.sun->m;
-        const Helix own = helixOf(recordOf(o), t), opposite = helixOf(recordOf(o), t, true);
+        const Helix own = helixOf(o, t), opposite = helixOf(o, t, true);
 
         const InternalGearOutline& R = *set.ring;
         const HoleSet* ringHoles = g.ringHoles.get();
@@ -259,9 +269,9 @@ private:
         return {s.bx, s.by, value(s.B)};
     }
 
-    void chain(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+    void chain(const DesignObject& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
         if (!g.chain) return;
-        const std::string name = displayName(o);
+        const std::string name = o.displayName();
         const double p = g.chain->p;
         for (int i = 0; i < 2; ++i) {
             if (!g.sprockets[i]) continue;
@@ -297,7 +307,7 @@ private:
             const Point a = path.map(g.path.pos(start + i).point);
             const Point b = path.map(g.path.pos(start + i + 1).point);
             ExportPart link;
-            link.id = integerOr(o, "id", 0);
+            link.id = o.id;
             link.name = name + " link " + std::to_string(i + 1);
             link.thickness = row.b1 + 4 * row.t;
             const LinkKind kind = i % 2 == 1 ? LinkKind::Inner : LinkKind::Outer;
@@ -308,9 +318,9 @@ private:
         }
     }
 
-    void belt(const Json& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
+    void belt(const DesignObject& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
         if (!g.belt) return;
-        const std::string name = displayName(o);
+        const std::string name = o.displayName();
         const double t = thicknessOf(o);
         for (int i = 0; i < 2; ++i) {
             if (!g.pulleys[i]) continue;
@@ -342,7 +352,7 @@ private:
         }
         if (!(strip.count > 0) || !(strip.pitch > 0)) return;
         ExportPart part;
-        part.id = integerOr(o, "id", 0);
+        part.id = o.id;
         part.name = name + " belt";
         part.thickness = t;
         part.source = std::move(strip);
@@ -354,7 +364,7 @@ private:
     }
 
     const Document& doc_;
-    const Design design_; // read once per export, for the part labels
+    const Design design_; // read once per export
     const TrainGeometry& geometry_;
     const TrainKinematics& kin_;
     const DriveAngles& angles_;

@@ -18,7 +18,7 @@ constexpr std::size_t kStlHeader = 80;
 constexpr std::size_t kStlRecord = 50;
 
 double unitScale(const ExportOptions& options) {
-    return options.unitSystem == "imperial" ? 1 / kMmPerInch : 1;
+    return options.unitSystem == UnitSystem::Imperial ? 1 / kMmPerInch : 1;
 }
 
 // The normal of every triangle in mm, as the mesh builder defines it.
@@ -169,7 +169,7 @@ std::vector<std::uint8_t> writeStl(const std::vector<LaidOutMesh>& meshes, const
 std::string writeObj(const std::vector<LaidOutMesh>& meshes, const ExportOptions& options) {
     const double k = unitScale(options);
     const auto fmt5 = [](double v) { return fixedNumber(v, 5); };
-    std::string out = options.unitSystem == "imperial" ? "# Cogsmith 3 OBJ (inches)\n" : "# Cogsmith 3 OBJ (millimetres)\n";
+    std::string out = options.unitSystem == UnitSystem::Imperial ? "# Cogsmith 3 OBJ (inches)\n" : "# Cogsmith 3 OBJ (millimetres)\n";
     std::size_t vertexBase = 0, normalBase = 0; // numbers of earlier parts, 1-based after them
     for (const LaidOutMesh& m : meshes) {
         out += "o " + objectName(m.name) + '\n';

@@ -1,7 +1,6 @@
 #include "views/scene.h"
 
 #include "document/numbers.h"
-#include "document/tree.h"
 #include "curves/label_layout.h"
 #include "train/part_labels.h"
 #include "curves/stroke_font.h"
@@ -84,19 +83,19 @@ double value(const std::optional<AngleForm>& form, const DriveAngles& angles) {
 
 // What an object group was built from. Comparing it is the whole cost of a
 // sync for the objects an edit did not touch, so the record is compared as a
-// value (not written out) and the geometry by identity; holding the geometry
-// keeps its address from being reused by a newer result while compared.
+// value and the geometry by identity; holding the geometry keeps its address
+// from being reused by a newer result while compared.
 struct RebuildKey {
-    Json record;
-    std::string unitSystem;
+    DesignObject record;
+    UnitSystem unitSystem = UnitSystem::Metric;
     bool labels = false;
     std::vector<std::shared_ptr<const void>> geometry;
     std::vector<double> numbers; // rounded to 6 decimals
     RackDisplay mode = RackDisplay::Length;
 
-    // The record is compared with the document's own object, so that an
+    // The record is compared with the design's own object, so that an
     // unchanged object costs no copy of it.
-    bool matches(const RebuildKey& o, const Json& objectRecord) const {
+    bool matches(const RebuildKey& o, const DesignObject& objectRecord) const {
         if (labels != o.labels || unitSystem != o.unitSystem || mode != o.mode || numbers != o.numbers ||
             geometry.size() != o.geometry.size())
             return false;
@@ -399,7 +398,7 @@ struct Scene2D::Impl {
     }
 
     // Everything of the key but the record, which is added when the group is built.
-    RebuildKey rebuildKey(const PartGeometry& g, const ObjectPlacement& s, const std::string& unitSystem,
+    RebuildKey rebuildKey(const PartGeometry& g, const ObjectPlacement& s, UnitSystem unitSystem,
                           bool labels) const {
         RebuildKey key;
         key.unitSystem = unitSystem;
@@ -421,14 +420,14 @@ struct Scene2D::Impl {
         return key;
     }
 
-    void buildObject(Group& G, const Json& o, const DesignObject& record, const PartGeometry& g,
-                     const ObjectPlacement& s, const std::string& unitSystem, bool labels, int before) {
-        const int id = integerOr(o, "id", 0);
+    void buildObject(Group& G, const DesignObject& record, const PartGeometry& g, const ObjectPlacement& s,
+                     UnitSystem unitSystem, bool labels, int before) {
+        const int id = record.id;
         G.node = tree.create(objectsLayer, "g", {{"class", "obj"}, {"data-id", std::to_string(id)}}, before);
         G.kind = g.kind;
-        const UnitSystem units = unitSystem == "imperial" ? UnitSystem::Imperial : UnitSystem::Metric;
-        auto label = [&](const LabelPlace& place) { return labels ? labelPath(record, place, units) : std::string(); };
-        const double m = numberOr(o, "module", 2);
+        auto label = [&](const LabelPlace& place) { return labels ? labelPath(record, place, unitSystem) : std::string(); };
+        const ToothSystem* teeth = record.toothSystem();
+        const double m = teeth ? teeth->module : 2;
         if (g.kind == ObjectType::Gear && g.gear) {
             const GearOutline& W = *g.gear;
             Decor d;
@@ -803,14 +802,13 @@ struct Scene2D::Impl {
 Scene2D::Scene2D(SceneTree& tree, SceneOptions options)
     : tree_(tree), options_(options), impl_(std::make_shared<Impl>(tree, options)) {}
 
-void Scene2D::sync(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics) {
+void Scene2D::sync(const Design& design, std::optional<int> selected, const TrainGeometry& geometry,
+                   const TrainKinematics& kinematics) {
     Impl& I = *impl_;
     if (!I.live()) I.setup();
-    const Json settings = doc.contains("settings") && doc["settings"].is_object() ? doc["settings"] : Json::object();
-    const std::string unitSystem = stringOr(settings, "unitSystem", "metric");
-    const bool labels = !settings.contains("labels") || !settings["labels"].is_boolean() || settings["labels"].get<bool>();
-    const std::string visibility = stringOr(settings, "visibility", "all");
-    const Design design = readDesign(doc); // for the part labels
+    const UnitSystem unitSystem = design.settings.unitSystem;
+    const bool labels = design.settings.labels;
+    const Visibility visibility = design.settings.visibility;
 
     // 1. The objects to show, by layer then tree order.
     struct Entry {
@@ -821,7 +819,7 @@ void Scene2D::sync(const Document& doc, const TrainGeometry& geometry, const Tra
     for (size_t rank = 0; rank < kinematics.order.size(); ++rank) {
         const int id = kinematics.order[rank];
         auto s = kinematics.states.find(id);
-        if (!findObject(doc, id) || !design.find(id) || !geometry.objects.count(id) || s == kinematics.states.end())
+        if (!design.find(id) || !geometry.objects.count(id) || s == kinematics.states.end())
             continue;
         wanted.push_back({id, s->second.level, rank});
     }
@@ -841,7 +839,7 @@ void Scene2D::sync(const Document& doc, const TrainGeometry& geometry, const Tra
 
     // Create or rebuild.
     for (const Entry& e : wanted) {
-        const Json& o = *findObject(doc, e.id);
+        const DesignObject& o = *design.find(e.id);
         const PartGeometry& g = geometry.objects.at(e.id);
         const ObjectPlacement& s = kinematics.states.at(e.id);
         RebuildKey key = I.rebuildKey(g, s, unitSystem, labels);
@@ -855,7 +853,7 @@ void Scene2D::sync(const Document& doc, const TrainGeometry& geometry, const Tra
         fresh.key.record = o;
         fresh.level = e.level;
         const int old = found != I.groups.end() ? found->second.node : -1;
-        I.buildObject(fresh, o, *design.find(e.id), g, s, unitSystem, labels, old);
+        I.buildObject(fresh, o, g, s, unitSystem, labels, old);
         if (old >= 0) tree_.remove(old);
         I.groups[e.id] = std::move(fresh);
     }
@@ -869,27 +867,25 @@ void Scene2D::sync(const Document& doc, const TrainGeometry& geometry, const Tra
     }
 
     // 3. State classes.
-    std::optional<int> selected;
-    if (doc.contains("selectedId") && doc["selectedId"].is_number_integer()) selected = doc["selectedId"].get<int>();
     if (selected && !I.groups.count(*selected)) {
-        if (!findObject(doc, *selected)) selected.reset();
+        if (!design.find(*selected)) selected.reset();
     }
     int selectedLevel = 0;
     std::optional<int> selectedParent;
     if (selected) {
         auto s = kinematics.states.find(*selected);
         if (s != kinematics.states.end()) selectedLevel = s->second.level;
-        if (const Json* parent = parentOf(doc, *selected)) selectedParent = integerOr(*parent, "id", -1);
+        if (const DesignObject* object = design.find(*selected))
+            if (const DesignObject* parent = design.parentOf(*object)) selectedParent = parent->id;
     }
     for (auto& [id, G] : I.groups) {
-        const Json* o = findObject(doc, id);
-        std::optional<int> parent;
-        if (o && o->contains("parentId") && (*o)["parentId"].is_number_integer()) parent = (*o)["parentId"].get<int>();
+        const DesignObject* o = design.find(id);
+        const std::optional<int> parent = o ? o->parentId : std::nullopt;
         const bool isSelected = selected && *selected == id;
         const bool related = selected && (isSelected || (selectedParent && *selectedParent == id) || (parent && *parent == *selected));
         bool dimmed = false;
-        if (visibility == "level") dimmed = G.level != selectedLevel;
-        else if (visibility == "object") dimmed = !isSelected;
+        if (visibility == Visibility::Level) dimmed = G.level != selectedLevel;
+        else if (visibility == Visibility::Object) dimmed = !isSelected;
         std::string cls = "obj";
         if (isSelected) cls += " selected";
         if (related) cls += " related";
@@ -898,12 +894,12 @@ void Scene2D::sync(const Document& doc, const TrainGeometry& geometry, const Tra
     }
 }
 
-void Scene2D::frame(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
-                    const DriveAngles& angles, const StageView& view, bool stopped, std::optional<double> nowMs) {
+void Scene2D::frame(const Design& design, std::optional<int> selected, const TrainGeometry& geometry,
+                    const TrainKinematics& kinematics, const DriveAngles& angles, const StageView& view, bool stopped,
+                    std::optional<double> nowMs) {
     Impl& I = *impl_;
     if (!I.live()) return;
-    const Json settings = doc.contains("settings") && doc["settings"].is_object() ? doc["settings"] : Json::object();
-    const bool metric = stringOr(settings, "unitSystem", "metric") != "imperial";
+    const bool metric = design.settings.unitSystem == UnitSystem::Metric;
     const Screen screen = screenOf(view);
     tree_.set(I.world, "class", stopped ? "world stopped" : "world");
     for (auto& [id, G] : I.groups) {
@@ -914,16 +910,14 @@ void Scene2D::frame(const Document& doc, const TrainGeometry& geometry, const Tr
     }
     I.frameGrid(view, metric);
     if (I.hudDue(nowMs)) {
-        I.frameReadouts(view, hudLines(doc, geometry, kinematics, angles));
+        I.frameReadouts(view, hudLines(design, selected, geometry, kinematics, angles));
         I.hudTime = nowMs;
     } else {
         I.frameReadouts(view, I.hudShown);
     }
 
-    const bool lineOfAction = settings.contains("lineOfAction") && settings["lineOfAction"].is_boolean() &&
-                              settings["lineOfAction"].get<bool>();
-    if (lineOfAction) {
-        const MeshOverlay mesh = meshOverlay(doc, geometry, kinematics, angles);
+    if (design.settings.lineOfAction) {
+        const MeshOverlay mesh = meshOverlay(design, geometry, kinematics, angles);
         tree_.set(I.loa, "d", mesh.loa);
         tree_.set(I.contacts, "d", mesh.contacts);
     } else {
@@ -931,10 +925,8 @@ void Scene2D::frame(const Document& doc, const TrainGeometry& geometry, const Tr
         tree_.set(I.contacts, "d", "");
     }
 
-    std::optional<int> selected;
-    if (doc.contains("selectedId") && doc["selectedId"].is_number_integer()) selected = doc["selectedId"].get<int>();
     std::vector<DimensionLine> lines;
-    if (options_.dimensions && selected) lines = dimensionLines(doc, geometry, kinematics, angles, *selected, view);
+    if (options_.dimensions && selected) lines = dimensionLines(design, geometry, kinematics, angles, *selected, view);
     // The dimension paths are redrawn in place; only their count changes the tree.
     while (I.dimensionNodes.size() > lines.size()) {
         tree_.remove(I.dimensionNodes.back());

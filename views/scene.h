@@ -7,7 +7,7 @@
 // styles come from the page's style sheet through the node classes.
 #pragma once
 
-#include "document/document.h"
+#include "document/design.h"
 #include "train/motion.h"
 #include "train/placement.h"
 #include "train/train_geometry.h"
@@ -41,15 +41,17 @@ public:
 
     // After every edit, selection change or settings change: creates, rebuilds,
     // reorders and removes object groups and recomputes their state classes.
-    // Reads the settings and `selectedId` from the document.
-    void sync(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics);
+    // The design is the one the geometry was built from; the selection comes
+    // apart from it, since selecting changes the document but builds nothing.
+    void sync(const Design& design, std::optional<int> selected, const TrainGeometry& geometry,
+              const TrainKinematics& kinematics);
 
     // Every animation frame: transforms, rack bodies, link and tooth
     // placements, overlays, dimensions, grid and readouts. With the frame's
     // time (ms), the HUD lines are refreshed at most every 100 ms of it;
     // without one, every frame.
-    void frame(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
-               const DriveAngles& angles, const StageView& view, bool stopped,
+    void frame(const Design& design, std::optional<int> selected, const TrainGeometry& geometry,
+               const TrainKinematics& kinematics, const DriveAngles& angles, const StageView& view, bool stopped,
                std::optional<double> nowMs = std::nullopt);
 
     // Removes everything the scene made.

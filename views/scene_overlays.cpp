@@ -1,7 +1,6 @@
 #include "views/scene_overlays.h"
 
 #include "document/numbers.h"
-#include "document/tree.h"
 #include "document/units.h"
 #include "curves/stroke_font.h"
 #include "views/scene.h"
@@ -23,20 +22,19 @@ std::vector<ContactPoint> mirroredPoints(std::vector<ContactPoint> points) {
 
 } // namespace
 
-MeshOverlay meshOverlay(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
+MeshOverlay meshOverlay(const Design& design, const TrainGeometry& geometry, const TrainKinematics& kinematics,
                         const DriveAngles& angles, const std::vector<int>& only) {
     MeshOverlay out;
     std::vector<Point> dots;
     for (const auto& [childId, pair] : geometry.pairs) {
         if (!only.empty() && std::find(only.begin(), only.end(), childId) == only.end()) continue;
-        const Json* child = findObject(doc, childId);
-        const Json* parent = parentOf(doc, childId);
-        if (!child || !parent) continue;
-        const int parentId = integerOr(*parent, "id", -1);
+        const DesignObject* child = design.find(childId);
+        const DesignObject* parent = child ? design.parentOf(*child) : nullptr;
+        if (!parent) continue;
         auto cs = kinematics.states.find(childId);
-        auto ps = kinematics.states.find(parentId);
+        auto ps = kinematics.states.find(parent->id);
         if (cs == kinematics.states.end() || ps == kinematics.states.end()) continue;
-        const double k = numberOr(*child, "angle", 0);
+        const double k = child->angle;
 
         // The engine's frame has its toothed wheel at the origin; the mate
         // lies on +x (external, rack) or its ring centre on −x.
@@ -96,17 +94,16 @@ MeshOverlay meshOverlay(const Document& doc, const TrainGeometry& geometry, cons
     return out;
 }
 
-std::vector<DimensionLine> dimensionLines(const Document& doc, const TrainGeometry& geometry,
+std::vector<DimensionLine> dimensionLines(const Design& design, const TrainGeometry& geometry,
                                           const TrainKinematics& kinematics, const DriveAngles& angles, int selected,
                                           const StageView& view) {
     std::vector<DimensionLine> out;
-    const Json* object = findObject(doc, selected);
+    const DesignObject* object = design.find(selected);
     auto state = kinematics.states.find(selected);
     if (!object || state == kinematics.states.end()) return out;
-    const Json settings = doc.contains("settings") && doc["settings"].is_object() ? doc["settings"] : Json::object();
     UnitContext units;
     units.quantity = Quantity::Length;
-    units.unitSystem = stringOr(settings, "unitSystem", "metric");
+    units.unitSystem = std::string(unitSystemName(design.settings.unitSystem));
     const double px = view.px();
 
     // Straight stroke-font text centred on `at`, along `dir`, never upside down,
@@ -134,23 +131,22 @@ std::vector<DimensionLine> dimensionLines(const Document& doc, const TrainGeomet
 
     const ObjectPlacement& s = state->second;
     const Point centre{s.x, s.y};
-    if (stringOr(*object, "connection", "") == "mesh") {
-        if (const Json* parent = parentOf(doc, selected)) {
-            auto ps = kinematics.states.find(integerOr(*parent, "id", -1));
+    if (object->connection == Connection::Mesh) {
+        if (const DesignObject* parent = design.parentOf(*object)) {
+            auto ps = kinematics.states.find(parent->id);
             if (ps != kinematics.states.end()) line({ps->second.x, ps->second.y}, centre);
         }
     }
-    for (int child : childrenOf(doc, selected)) {
-        const Json* c = findObject(doc, child);
+    for (int child : design.childrenOf(selected)) {
+        const DesignObject* c = design.find(child);
         auto cs = kinematics.states.find(child);
-        if (!c || cs == kinematics.states.end() || stringOr(*c, "connection", "") != "mesh") continue;
+        if (!c || cs == kinematics.states.end() || c->connection != Connection::Mesh) continue;
         line(centre, {cs->second.x, cs->second.y});
     }
-    const std::string type = stringOr(*object, "type", "");
-    if (type == "chain" || type == "belt") line(centre, {s.bx, s.by});
+    if (object->type == ObjectType::Chain || object->type == ObjectType::Belt) line(centre, {s.bx, s.by});
 
     auto g = geometry.objects.find(selected);
-    if (type == "planetary" && g != geometry.objects.end() && !s.planets.empty()) {
+    if (object->type == ObjectType::Planetary && g != geometry.objects.end() && !s.planets.empty()) {
         const double a = g->second.a;
         std::vector<double> phis;
         for (const PlanetPlacement& p : s.planets) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "curves/bezier.h"
-#include "document/document.h"
+#include "document/design.h"
 #include "train/motion.h"
 #include "train/placement.h"
 #include "train/train_geometry.h"
@@ -25,7 +25,7 @@ struct MeshOverlay {
     int contactCount = 0;
 };
 // `only`: the pairs (by child id) to take; all when empty.
-MeshOverlay meshOverlay(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
+MeshOverlay meshOverlay(const Design& design, const TrainGeometry& geometry, const TrainKinematics& kinematics,
                         const DriveAngles& angles, const std::vector<int>& only = {});
 
 struct DimensionLine {
@@ -34,7 +34,7 @@ struct DimensionLine {
     std::vector<Point> line; // connection lines: the world points, for clipping
 };
 // The dimension lines and texts of the selected object, world coordinates.
-std::vector<DimensionLine> dimensionLines(const Document& doc, const TrainGeometry& geometry,
+std::vector<DimensionLine> dimensionLines(const Design& design, const TrainGeometry& geometry,
                                           const TrainKinematics& kinematics, const DriveAngles& angles, int selected,
                                           const StageView& view);
 

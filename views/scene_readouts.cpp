@@ -1,7 +1,6 @@
 #include "views/scene_readouts.h"
 
 #include "document/numbers.h"
-#include "document/tree.h"
 #include "document/units.h"
 #include "train/planetary.h"
 #include "views/scene_overlays.h"
@@ -34,17 +33,14 @@ const std::optional<AngleForm>& memberForm(const ObjectPlacement& s, Member memb
 
 } // namespace
 
-std::vector<std::string> hudLines(const Document& doc, const TrainGeometry& geometry,
+std::vector<std::string> hudLines(const Design& design, std::optional<int> selected, const TrainGeometry& geometry,
                                   const TrainKinematics& kinematics, const DriveAngles& angles) {
     std::vector<std::string> lines;
-    std::optional<int> selected;
-    if (doc.contains("selectedId") && doc["selectedId"].is_number_integer()) selected = doc["selectedId"].get<int>();
-    const Json* object = selected ? findObject(doc, *selected) : nullptr;
+    const DesignObject* object = selected ? design.find(*selected) : nullptr;
     auto state = selected ? kinematics.states.find(*selected) : kinematics.states.end();
     auto geo = selected ? geometry.objects.find(*selected) : geometry.objects.end();
     if (!object || state == kinematics.states.end() || geo == geometry.objects.end()) {
-        const size_t drives = doc.contains("drives") && doc["drives"].is_array() ? doc["drives"].size() : 0;
-        for (size_t i = 0; i < drives; ++i) {
+        for (size_t i = 0; i < design.drives.size(); ++i) {
             const double angle = i < angles.size() ? angles[i] : 0;
             std::string line = "D";
             line += std::to_string(i + 1);
@@ -55,10 +51,9 @@ std::vector<std::string> hudLines(const Document& doc, const TrainGeometry& geom
         }
         return lines;
     }
-    const Json settings = doc.contains("settings") && doc["settings"].is_object() ? doc["settings"] : Json::object();
     UnitContext units;
     units.quantity = Quantity::Length;
-    units.unitSystem = stringOr(settings, "unitSystem", "metric");
+    units.unitSystem = std::string(unitSystemName(design.settings.unitSystem));
 
     // One object as a line of its own.
     auto describe = [&](int id) -> std::string {
@@ -89,18 +84,18 @@ std::vector<std::string> hudLines(const Document& doc, const TrainGeometry& geom
     if (G.kind == ObjectType::Gear || G.kind == ObjectType::Internal || G.kind == ObjectType::Rack) {
         lines.push_back(describe(id));
         std::vector<int> meshes;
-        if (stringOr(*object, "connection", "") == "mesh" && geometry.pairs.count(id)) {
-            if (const Json* parent = parentOf(doc, id)) lines.push_back(describe(integerOr(*parent, "id", -1)));
+        if (object->connection == Connection::Mesh && geometry.pairs.count(id)) {
+            if (const DesignObject* parent = design.parentOf(*object)) lines.push_back(describe(parent->id));
             meshes.push_back(id);
         }
-        for (int child : childrenOf(doc, id)) {
-            const Json* c = findObject(doc, child);
-            if (!c || stringOr(*c, "connection", "") != "mesh" || !geometry.pairs.count(child)) continue;
+        for (int child : design.childrenOf(id)) {
+            const DesignObject* c = design.find(child);
+            if (!c || c->connection != Connection::Mesh || !geometry.pairs.count(child)) continue;
             lines.push_back(describe(child));
             meshes.push_back(child);
         }
         if (!meshes.empty()) {
-            const int n = meshOverlay(doc, geometry, kinematics, angles, meshes).contactCount;
+            const int n = meshOverlay(design, geometry, kinematics, angles, meshes).contactCount;
             lines.push_back(std::to_string(n) + " tooth pair" + (n == 1 ? "" : "s") + " in contact");
         }
     } else if (G.kind == ObjectType::Planetary) {

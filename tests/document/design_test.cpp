@@ -133,6 +133,37 @@ TEST(Design, FileWordsRoundTripThroughTheEnums) {
     EXPECT_FALSE(objectTypeFromName(""));
 }
 
+// Settings words read as enums; a missing or unknown word reads as the default,
+// and the names give the file's words back.
+TEST(Design, SettingsWordsReadAsEnums) {
+    struct Case {
+        Json settings;
+        UnitSystem units;
+        Theme theme;
+        Visibility visibility;
+    } cases[] = {
+        {Json::object(), UnitSystem::Metric, Theme::Blueprint, Visibility::All},
+        {{{"unitSystem", "imperial"}, {"theme", "dark"}, {"visibility", "level"}},
+         UnitSystem::Imperial, Theme::Dark, Visibility::Level},
+        {{{"unitSystem", "metric"}, {"theme", "light"}, {"visibility", "object"}},
+         UnitSystem::Metric, Theme::Light, Visibility::Object},
+        {{{"unitSystem", "Imperial"}, {"theme", "neon"}, {"visibility", 2}},
+         UnitSystem::Metric, Theme::Blueprint, Visibility::All},
+    };
+    for (const Case& c : cases) {
+        const Settings s = readSettings(Json{{"settings", c.settings}});
+        EXPECT_EQ(s.unitSystem, c.units) << c.settings;
+        EXPECT_EQ(s.theme, c.theme) << c.settings;
+        EXPECT_EQ(s.visibility, c.visibility) << c.settings;
+        EXPECT_EQ(s.projection, Projection::Axonometric);
+        if (c.settings.contains("theme") && c.theme != Theme::Blueprint) {
+            EXPECT_EQ(unitSystemName(s.unitSystem), c.settings["unitSystem"].get<std::string>());
+            EXPECT_EQ(themeName(s.theme), c.settings["theme"].get<std::string>());
+            EXPECT_EQ(visibilityName(s.visibility), c.settings["visibility"].get<std::string>());
+        }
+    }
+}
+
 // Transverse values: a helical form divides module and tan(pressure angle) by
 // cos β and multiplies the shift by it; spur forms and wheel sets use β = 0.
 TEST(Design, TransverseValuesOfAHelicalGear) {

@@ -41,7 +41,7 @@ ExportPart bar(std::string name) {
 ExportOptions metric() { return {}; }
 ExportOptions imperial() {
     ExportOptions o;
-    o.unitSystem = "imperial";
+    o.unitSystem = UnitSystem::Imperial;
     return o;
 }
 ExportOptions nothingExtra() {
@@ -296,14 +296,18 @@ TEST(DrawingExportTest, DxfFlatteningStopsAtHalfAMicrometre) {
 }
 
 TEST(DrawingExportTest, OptionsComeFromTheSettings) {
-    const ExportOptions defaults = exportOptions(defaultDocument()["settings"]);
-    EXPECT_EQ(defaults.unitSystem, "metric");
+    const ExportOptions defaults = exportOptions(readSettings(defaultDocument()));
+    EXPECT_EQ(defaults.unitSystem, UnitSystem::Metric);
     EXPECT_TRUE(defaults.marks && defaults.labels && defaults.guides);
     EXPECT_DOUBLE_EQ(defaults.tolerance, 0.002);
 
-    const ExportOptions o = exportOptions(Json{{"unitSystem", "imperial"}, {"centerMarks", false}, {"labels", false},
-                                               {"guides", true}, {"curveTolerance", 0.01}});
-    EXPECT_EQ(o.unitSystem, "imperial");
+    const ExportOptions o = exportOptions(readSettings(Json{{"settings",
+                                                             {{"unitSystem", "imperial"},
+                                                              {"centerMarks", false},
+                                                              {"labels", false},
+                                                              {"guides", true},
+                                                              {"curveTolerance", 0.01}}}}));
+    EXPECT_EQ(o.unitSystem, UnitSystem::Imperial);
     EXPECT_FALSE(o.marks);
     EXPECT_FALSE(o.labels);
     EXPECT_TRUE(o.guides);

@@ -48,14 +48,14 @@ TEST(ExportFileName, NamesFollowTheSelectedObject) {
         {42, "selected", "dxf", "cs_gearset.dxf"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(exportFileName(t.doc, t.kin, c.selected, c.scope, c.ext), c.name);
+        EXPECT_EQ(exportFileName(readDesign(t.doc), t.kin, c.selected, c.scope, c.ext), c.name);
 
     // Imperial names carry the diametral pitch.
     t.doc["settings"]["unitSystem"] = "imperial";
     t.root()["module"] = 2.54;
-    EXPECT_EQ(exportFileName(t.doc, t.kin, 1, "selected", "svg"), "cs_gear N15 P10 PA20.svg");
+    EXPECT_EQ(exportFileName(readDesign(t.doc), t.kin, 1, "selected", "svg"), "cs_gear N15 P10 PA20.svg");
     t.root()["module"] = 2;
-    EXPECT_EQ(exportFileName(t.doc, t.kin, 1, "selected", "svg"), "cs_gear N15 P12.7 PA20.svg");
+    EXPECT_EQ(exportFileName(readDesign(t.doc), t.kin, 1, "selected", "svg"), "cs_gear N15 P12.7 PA20.svg");
 }
 
 TEST(ExportFile, RefusalsAreMessagesAndWriteNothing) {

@@ -41,7 +41,7 @@ ExportPart meshPart(std::string name, MeshData mesh) {
 
 ExportOptions imperial() {
     ExportOptions o;
-    o.unitSystem = "imperial";
+    o.unitSystem = UnitSystem::Imperial;
     return o;
 }
 

@@ -36,7 +36,7 @@ struct Hud : testing_support::TrainDocument {
         const Design design = readDesign(doc);
         geometry = buildTrainGeometry(design, cache);
         kin = placeTrain(design, geometry);
-        return hudLines(doc, geometry, kin, angles);
+        return hudLines(design, design.selectedId, geometry, kin, angles);
     }
 };
 

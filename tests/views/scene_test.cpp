@@ -46,7 +46,8 @@ std::string attr(const SceneTree& tree, int id, const std::string& name) {
     return a ? *a : std::string();
 }
 
-// A train, its scene, and the tree the scene draws into.
+// A train, its scene, and the tree the scene draws into. Each call hands the
+// scene the design as the document stands, selection and settings included.
 struct Stage : testing_support::TrainDocument {
     GeometryCache cache;
     TrainGeometry geometry;
@@ -60,9 +61,12 @@ struct Stage : testing_support::TrainDocument {
         const Design design = readDesign(doc);
         geometry = buildTrainGeometry(design, cache);
         kin = placeTrain(design, geometry);
-        scene.sync(doc, geometry, kin);
+        scene.sync(design, design.selectedId, geometry, kin);
     }
-    void frame(const DriveAngles& angles) { scene.frame(doc, geometry, kin, angles, view, true); }
+    void frame(const DriveAngles& angles, bool stopped = true, std::optional<double> nowMs = std::nullopt) {
+        const Design design = readDesign(doc);
+        scene.frame(design, design.selectedId, geometry, kin, angles, view, stopped, nowMs);
+    }
     int layer() const { return findAll(tree, SceneTree::kRoot, "objectsLayer").at(0); }
     std::vector<int> groups() const { return tree.children(layer()); }
 };
@@ -470,11 +474,11 @@ TEST_F(DefaultScene, TheHudIsRefreshedAtMostEvery100ms) {
     } steps[] = {{1000, true},  {1040, false}, {1099.9, false}, {1100, true},  {1150, false},
                  {1230, true},  {1240, false}, {500, true},     {std::nullopt, true}, {std::nullopt, true}};
     double theta = 0;
-    s.scene.frame(s.doc, s.geometry, s.kin, {theta}, s.view, false, 900);
+    s.frame({theta}, false, 900);
     for (const Step& step : steps) {
         const std::string shown = attr(s.tree, hud, "d");
         theta += 1; // about 0.16 turns: the line's text changes
-        s.scene.frame(s.doc, s.geometry, s.kin, {theta}, s.view, false, step.now);
+        s.frame({theta}, false, step.now);
         EXPECT_EQ(attr(s.tree, hud, "d") != shown, step.refreshed) << (step.now ? *step.now : -1);
     }
 }
