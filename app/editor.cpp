@@ -545,7 +545,7 @@ void Editor::storeNow() {
 
 bool Editor::runCommand(const std::string& id) {
     bool done = true;
-    auto exportAs = [this](std::string_view format, std::string_view scope) {
+    auto exportAs = [this](ExportFormat format, ExportScope scope) {
         ExportFileResult result = exportFile(doc_, train_.geometry(), train_.kinematics(), train_.angles(), selectedObject(doc_),
                                              format, scope);
         if (!result.ok()) {
@@ -564,12 +564,12 @@ bool Editor::runCommand(const std::string& id) {
     if (id == "new" || id == "close") newDocument();
     else if (id == "undo") undo();
     else if (id == "redo") redo();
-    else if (id == "export_svg_all") exportAs("svg", "all");
-    else if (id == "export_svg_selected") exportAs("svg", "selected");
-    else if (id == "export_dxf_all") exportAs("dxf", "all");
-    else if (id == "export_dxf_selected") exportAs("dxf", "selected");
-    else if (id == "export_stl_selected") exportAs("stl", "selected");
-    else if (id == "export_obj_selected") exportAs("obj", "selected");
+    else if (id == "export_svg_all") exportAs(ExportFormat::Svg, ExportScope::All);
+    else if (id == "export_svg_selected") exportAs(ExportFormat::Svg, ExportScope::Selected);
+    else if (id == "export_dxf_all") exportAs(ExportFormat::Dxf, ExportScope::All);
+    else if (id == "export_dxf_selected") exportAs(ExportFormat::Dxf, ExportScope::Selected);
+    else if (id == "export_stl_selected") exportAs(ExportFormat::Stl, ExportScope::Selected);
+    else if (id == "export_obj_selected") exportAs(ExportFormat::Obj, ExportScope::Selected);
     else if (id == "view_2d") setViewMode("2d");
     else if (id == "view_3d") setViewMode("3d");
     else if (id == "info") toggleInfo();

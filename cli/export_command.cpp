@@ -33,12 +33,12 @@ int commandExport(const std::vector<std::string>& args) {
     }
     Options opts(rest, {"format", "scope", "object", "seconds", "output"}, {}, 1);
     if (opts.positional().size() != 1) throw UsageError{"export needs a FILE (or - for standard input)"};
-    const std::string format = opts.text("format").value_or("");
-    if (format != "svg" && format != "dxf" && format != "stl" && format != "obj")
-        throw UsageError{"--format must be svg, dxf, stl or obj"};
+    const std::optional<ExportFormat> format = exportFormatFromName(opts.text("format").value_or(""));
+    if (!format) throw UsageError{"--format must be svg, dxf, stl or obj"};
     const std::optional<int> object = opts.integer("object", 1, 1000000000);
-    const std::string scope = opts.text("scope").value_or(object ? "selected" : "all");
-    if (scope != "all" && scope != "selected") throw UsageError{"--scope must be all or selected"};
+    const std::optional<ExportScope> scope =
+        exportScopeFromName(opts.text("scope").value_or(object ? "selected" : "all"));
+    if (!scope) throw UsageError{"--scope must be all or selected"};
     const double seconds = opts.number("seconds", 0, 86400).value_or(0);
 
     const std::string& file = opts.positional()[0];
@@ -54,7 +54,7 @@ int commandExport(const std::vector<std::string>& args) {
 
     const std::optional<int> selected = object ? object : selectedObject(doc);
     const ExportFileResult result =
-        exportFile(doc, train.geometry(), train.kinematics(), train.angles(), selected, format, scope);
+        exportFile(doc, train.geometry(), train.kinematics(), train.angles(), selected, *format, *scope);
     if (!result.ok()) throw InputError{result.message()};
     const std::string path = opts.text("output").value_or(result->fileName);
     if (auto failed = writeOutputFile(path, result->data)) throw InputError{*failed};

@@ -8,6 +8,7 @@
 #include "geometry/chain.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -52,11 +53,32 @@ bool drawable(const ExportPart& part) {
 
 } // namespace
 
+constexpr std::array<std::string_view, 4> kFormatNames = {"svg", "dxf", "stl", "obj"};
+constexpr std::array<std::string_view, 2> kScopeNames = {"all", "selected"};
+
+std::string_view exportFormatName(ExportFormat format) { return kFormatNames[static_cast<std::size_t>(format)]; }
+
+std::optional<ExportFormat> exportFormatFromName(std::string_view name) {
+    for (std::size_t i = 0; i < kFormatNames.size(); ++i)
+        if (kFormatNames[i] == name) return static_cast<ExportFormat>(i);
+    return std::nullopt;
+}
+
+std::string_view exportScopeName(ExportScope scope) { return kScopeNames[static_cast<std::size_t>(scope)]; }
+
+std::optional<ExportScope> exportScopeFromName(std::string_view name) {
+    for (std::size_t i = 0; i < kScopeNames.size(); ++i)
+        if (kScopeNames[i] == name) return static_cast<ExportScope>(i);
+    return std::nullopt;
+}
+
+bool isMeshFormat(ExportFormat format) { return format == ExportFormat::Stl || format == ExportFormat::Obj; }
+
 std::string exportFileName(const Design& design, const TrainKinematics& kinematics, std::optional<int> selected,
-                           std::string_view scope, std::string_view extension) {
-    const std::string ext = "." + std::string(extension);
+                           ExportScope scope, ExportFormat format) {
+    const std::string ext = "." + std::string(exportFormatName(format));
     const DesignObject* o = selected ? design.find(*selected) : nullptr;
-    if (scope == "all" || !o) return "cs_gearset" + ext;
+    if (scope == ExportScope::All || !o) return "cs_gearset" + ext;
     const UnitSystem units = design.settings.unitSystem;
     if (auto* g = o->as<GearFields>()) return "cs_gear N" + num2(g->N) + toothGroups(g->teeth, units) + ext;
     if (auto* i = o->as<InternalFields>()) return "cs_internalgear N" + num2(i->N) + toothGroups(i->teeth, units) + ext;
@@ -78,14 +100,12 @@ std::string exportFileName(const Design& design, const TrainKinematics& kinemati
 }
 
 ExportFileResult exportFile(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
-                            const DriveAngles& current, std::optional<int> selected, std::string_view format,
-                            std::string_view scope) {
-    const bool mesh = format == "stl" || format == "obj";
-    if (!mesh && format != "svg" && format != "dxf") return Refusal{"Unknown export format."};
-    // Meshes are always of the selected object.
-    const std::string_view used = mesh ? std::string_view("selected") : scope;
-    if (used == "selected" && !selected) return Refusal{std::string(kSelectFirstMessage)};
-    const PartSelection which = used == "all" ? PartSelection::all() : PartSelection::selection(selected);
+                            const DriveAngles& current, std::optional<int> selected, ExportFormat format,
+                            ExportScope scope) {
+    const bool mesh = isMeshFormat(format);
+    const ExportScope used = mesh ? ExportScope::Selected : scope;
+    if (used == ExportScope::Selected && !selected) return Refusal{std::string(kSelectFirstMessage)};
+    const PartSelection which = used == ExportScope::All ? PartSelection::all() : PartSelection::selection(selected);
     const DriveAngles rest;
     std::vector<ExportPart> parts =
         collectExportParts(doc, geometry, kinematics, which, mesh ? rest : current, CollectFlags{});
@@ -97,16 +117,16 @@ ExportFileResult exportFile(const Document& doc, const TrainGeometry& geometry, 
     const ExportOptions options = exportOptions(design.settings);
     ExportedFile file;
     file.fileName = exportFileName(design, kinematics, selected, used, format);
-    if (format == "svg") {
+    if (format == ExportFormat::Svg) {
         file.data = bytes(writeSvg(parts, options));
         file.mime = "image/svg+xml";
-    } else if (format == "dxf") {
+    } else if (format == ExportFormat::Dxf) {
         file.data = bytes(writeDxf(parts, options));
         file.mime = "application/dxf";
     } else {
         const std::vector<LaidOutMesh> meshes = layoutMeshes(parts, meshExportTolerance(options));
         if (meshes.empty()) return nothing; // no solid has a triangle
-        if (format == "stl") {
+        if (format == ExportFormat::Stl) {
             file.data = writeStl(meshes, options);
             file.mime = "model/stl";
         } else {

@@ -22,10 +22,22 @@ inline constexpr std::string_view kSelectFirstMessage = "Select an object first.
 inline constexpr std::string_view kNothingToExportMessage = "Nothing to export.";
 inline constexpr std::string_view kPairAsMeshMessage = "A 3D gear pair is exported as STL or OBJ.";
 
+enum class ExportFormat { Svg, Dxf, Stl, Obj };
+// What a drawing shows: the whole train or the selected object. Meshes are
+// always of the selected object.
+enum class ExportScope { All, Selected };
+
+// "svg", "dxf", "stl", "obj": the format's word, which is also its file extension.
+std::string_view exportFormatName(ExportFormat format);
+std::optional<ExportFormat> exportFormatFromName(std::string_view name);
+std::string_view exportScopeName(ExportScope scope); // "all", "selected"
+std::optional<ExportScope> exportScopeFromName(std::string_view name);
+bool isMeshFormat(ExportFormat format); // STL and OBJ
+
 // The proposed file name of an export: "cs_gearset.svg" for the whole train or
 // no selection, else named after the selected object ("cs_gear N15 M2 PA20.svg").
 std::string exportFileName(const Design& design, const TrainKinematics& kinematics, std::optional<int> selected,
-                           std::string_view scope, std::string_view extension);
+                           ExportScope scope, ExportFormat format);
 
 struct ExportedFile {
     std::string fileName;           // what the save facility proposes
@@ -35,11 +47,10 @@ struct ExportedFile {
 // The file, or the message to show when nothing is saved.
 using ExportFileResult = Result<ExportedFile>;
 
-// format "svg", "dxf", "stl" or "obj"; scope "all" or "selected" (meshes are
-// always of the selected object). Drawings show the train at `current` drive
-// angles; meshes are taken at rest. Options come from the document's settings.
+// Drawings show the train at `current` drive angles; meshes are taken at rest.
+// Options come from the document's settings.
 ExportFileResult exportFile(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
-                            const DriveAngles& current, std::optional<int> selected, std::string_view format,
-                            std::string_view scope);
+                            const DriveAngles& current, std::optional<int> selected, ExportFormat format,
+                            ExportScope scope);
 
 } // namespace cogsmith

@@ -184,10 +184,10 @@ TEST(HostileDocuments, GeometryOfNoSizeIsNothingToExport) {
     testing_support::PlacedTrain t;
     t.root()["module"] = 1e308; // past normalisation, straight into the geometry
     t.place();
-    for (const char* format : {"svg", "dxf", "stl", "obj"}) {
-        const ExportFileResult r = exportFile(t.doc, t.geometry, t.kin, {}, 1, format, "all");
-        EXPECT_FALSE(r.ok()) << format;
-        EXPECT_EQ(r.message(), kNothingToExportMessage) << format;
+    for (ExportFormat format : {ExportFormat::Svg, ExportFormat::Dxf, ExportFormat::Stl, ExportFormat::Obj}) {
+        const ExportFileResult r = exportFile(t.doc, t.geometry, t.kin, {}, 1, format, ExportScope::All);
+        EXPECT_FALSE(r.ok()) << exportFormatName(format);
+        EXPECT_EQ(r.message(), kNothingToExportMessage) << exportFormatName(format);
     }
 }
 

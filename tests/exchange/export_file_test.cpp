@@ -14,7 +14,8 @@ constexpr double kPi = std::numbers::pi;
 struct Train : testing_support::PlacedTrain {
     ExportFileResult run(std::optional<int> selected, const char* format, const char* scope,
                          const DriveAngles& angles = {}) {
-        return exportFile(doc, geometry, kin, angles, selected, format, scope);
+        return exportFile(doc, geometry, kin, angles, selected, *exportFormatFromName(format),
+                          *exportScopeFromName(scope));
     }
 };
 
@@ -48,14 +49,16 @@ TEST(ExportFileName, NamesFollowTheSelectedObject) {
         {42, "selected", "dxf", "cs_gearset.dxf"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(exportFileName(readDesign(t.doc), t.kin, c.selected, c.scope, c.ext), c.name);
+        EXPECT_EQ(exportFileName(readDesign(t.doc), t.kin, c.selected, *exportScopeFromName(c.scope),
+                                 *exportFormatFromName(c.ext)),
+                  c.name);
 
     // Imperial names carry the diametral pitch.
     t.doc["settings"]["unitSystem"] = "imperial";
     t.root()["module"] = 2.54;
-    EXPECT_EQ(exportFileName(readDesign(t.doc), t.kin, 1, "selected", "svg"), "cs_gear N15 P10 PA20.svg");
+    EXPECT_EQ(exportFileName(readDesign(t.doc), t.kin, 1, ExportScope::Selected, ExportFormat::Svg), "cs_gear N15 P10 PA20.svg");
     t.root()["module"] = 2;
-    EXPECT_EQ(exportFileName(readDesign(t.doc), t.kin, 1, "selected", "svg"), "cs_gear N15 P12.7 PA20.svg");
+    EXPECT_EQ(exportFileName(readDesign(t.doc), t.kin, 1, ExportScope::Selected, ExportFormat::Svg), "cs_gear N15 P12.7 PA20.svg");
 }
 
 TEST(ExportFile, RefusalsAreMessagesAndWriteNothing) {
