@@ -31,6 +31,15 @@ inline constexpr double kDegree = std::numbers::pi / 180.0;
 // Throws InputError naming the file and the reason.
 Document loadDocument(const std::string& path);
 
+// The tooth system a wheel command is given, read in this order: --teeth
+// (minTeeth to 400), --module, --pressure-angle (the three are needed; the
+// error names `command`) and --shift (0 when not given).
+struct ToothOptions {
+    int N = 0;
+    double m = 0, alpha = 0, x = 0; // mm, rad, modules
+};
+ToothOptions readToothOptions(const Options& opts, const char* command, int minTeeth);
+
 // A document as a document file (indented by one space), and a report as one
 // line of compact JSON.
 void printDocument(const Document& doc);

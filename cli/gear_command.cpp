@@ -42,12 +42,11 @@ int commandGear(const std::vector<std::string>& args) {
         p = gearParamsFromDocument(doc, *opts.integer("object", 1, 1 << 30));
     } else {
         if (opts.has("object")) throw UsageError{"--object needs --document FILE"};
-        for (const char* needed : {"teeth", "module", "pressure-angle"})
-            if (!opts.has(needed)) throw UsageError{std::string("gear needs --") + needed};
-        p.N = *opts.integer("teeth", 4, 400);
-        p.m = *opts.number("module", 0.05, 100);
-        p.alpha = *opts.number("pressure-angle", 10, 35) * kDegree;
-        p.x = opts.number("shift", -1, 2).value_or(0);
+        const ToothOptions t = readToothOptions(opts, "gear", 4);
+        p.N = t.N;
+        p.m = t.m;
+        p.alpha = t.alpha;
+        p.x = t.x;
         p.tipReduction = opts.number("tip-reduction", 0, 1).value_or(0);
         p.backlash = opts.number("backlash", 0, 1).value_or(0);
         p.tol = opts.number("tolerance", 0.0001, 0.05).value_or(-1);

@@ -62,6 +62,17 @@ Document loadDocument(const std::string& path) {
     return std::move(result.value());
 }
 
+ToothOptions readToothOptions(const Options& opts, const char* command, int minTeeth) {
+    for (const char* needed : {"teeth", "module", "pressure-angle"})
+        if (!opts.has(needed)) throw UsageError{std::string(command) + " needs --" + needed};
+    ToothOptions t;
+    t.N = *opts.integer("teeth", minTeeth, 400);
+    t.m = *opts.number("module", 0.05, 100);
+    t.alpha = *opts.number("pressure-angle", 10, 35) * kDegree;
+    t.x = opts.number("shift", -1, 2).value_or(0);
+    return t;
+}
+
 void printDocument(const Document& doc) { std::cout << writeJson(doc, 1) << '\n'; }
 
 void printReport(const Json& report) { std::cout << writeJson(report) << '\n'; }

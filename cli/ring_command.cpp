@@ -52,13 +52,12 @@ int commandRing(const std::vector<std::string>& args) {
     std::vector<std::string> rest;
     const std::vector<std::string> cutterTexts = takeCutters(args, rest);
     Options opts(rest, {"teeth", "module", "pressure-angle", "shift", "backlash", "rim", "tolerance"}, {"outline"}, 0);
-    for (const char* needed : {"teeth", "module", "pressure-angle"})
-        if (!opts.has(needed)) throw UsageError{std::string("ring needs --") + needed};
+    const ToothOptions t = readToothOptions(opts, "ring", 12);
     RingParams p;
-    p.N = *opts.integer("teeth", 12, 400);
-    p.m = *opts.number("module", 0.05, 100);
-    p.alpha = *opts.number("pressure-angle", 10, 35) * kDegree;
-    p.x = opts.number("shift", -1, 2).value_or(0);
+    p.N = t.N;
+    p.m = t.m;
+    p.alpha = t.alpha;
+    p.x = t.x;
     p.backlash = opts.number("backlash", 0, 1).value_or(0);
     p.rim = opts.number("rim", 0.5, 50).value_or(2.5);
     p.tol = opts.number("tolerance", 0.0001, 0.05).value_or(-1);
