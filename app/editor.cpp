@@ -350,7 +350,7 @@ void Editor::zoom(const std::string& mode, bool animate) {
         stage_.setScale(25.4 / 96, animate, now);
     } else {
         const FitScope scope = fitScopeFromName(mode).value_or(FitScope::All);
-        auto bounds = fitBounds(doc_, train_.geometry(), train_.kinematics(), scope);
+        auto bounds = fitBounds(train_.design(), train_.geometry(), train_.kinematics(), scope, selectedObject(doc_));
         if (!bounds) return; // nothing with a size to fit
         stage_.setView(*bounds, animate, now);
     }

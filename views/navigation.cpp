@@ -205,11 +205,10 @@ bool Stage::step(double nowMs) {
     return moved;
 }
 
-std::optional<WorldRect> objectBounds(const Document& doc, const TrainGeometry& geometry,
-                                      const TrainKinematics& kinematics, int id) {
+std::optional<WorldRect> objectBounds(const TrainGeometry& geometry, const TrainKinematics& kinematics, int id) {
     auto g = geometry.objects.find(id);
     auto s = kinematics.states.find(id);
-    if (g == geometry.objects.end() || s == kinematics.states.end() || !findObject(doc, id)) return std::nullopt;
+    if (g == geometry.objects.end() || s == kinematics.states.end()) return std::nullopt;
     const PartGeometry& geo = g->second;
     const ObjectPlacement& place = s->second;
     if (geo.kind == ObjectType::Gear && geo.gear) return square(place.x, place.y, geo.gear->ra);
@@ -251,26 +250,19 @@ std::optional<FitScope> fitScopeFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<WorldRect> fitBounds(const Document& doc, const TrainGeometry& geometry,
-                                   const TrainKinematics& kinematics, FitScope scope) {
+std::optional<WorldRect> fitBounds(const Design& design, const TrainGeometry& geometry,
+                                   const TrainKinematics& kinematics, FitScope scope, std::optional<int> selected) {
     std::optional<WorldRect> out;
     auto add = [&](int id) {
-        if (auto b = objectBounds(doc, geometry, kinematics, id)) out = out ? unite(*out, *b) : *b;
+        if (auto b = objectBounds(geometry, kinematics, id)) out = out ? unite(*out, *b) : *b;
     };
-    const Json& sel = doc.contains("selectedId") ? doc["selectedId"] : Json();
-    const int selected = sel.is_number_integer() && findObject(doc, sel.get<int>()) ? sel.get<int>() : -1;
-    if (scope == FitScope::Selection && selected >= 0) {
-        add(selected);
-    } else if (scope == FitScope::Connection && selected >= 0) {
-        add(selected);
-        const Json* o = findObject(doc, selected);
-        if (o && o->contains("parentId") && (*o)["parentId"].is_number_integer()) add((*o)["parentId"].get<int>());
-        for (int id : kinematics.order) {
-            const Json* c = findObject(doc, id);
-            if (c && c->contains("parentId") && (*c)["parentId"].is_number_integer() &&
-                (*c)["parentId"].get<int>() == selected)
-                add(id);
-        }
+    const DesignObject* chosen = selected ? design.find(*selected) : nullptr;
+    if (chosen && scope == FitScope::Selection) {
+        add(chosen->id);
+    } else if (chosen && scope == FitScope::Connection) {
+        add(chosen->id);
+        if (chosen->parentId) add(*chosen->parentId);
+        for (int id : design.childrenOf(chosen->id)) add(id);
     }
     if (!out)
         for (int id : kinematics.order) add(id);

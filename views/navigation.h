@@ -107,15 +107,15 @@ private:
 
 // The bounds of one object at the given drive angles (for fitting); none when
 // the object has no geometry or placement.
-std::optional<WorldRect> objectBounds(const Document& doc, const TrainGeometry& geometry,
-                                      const TrainKinematics& kinematics, int id);
+std::optional<WorldRect> objectBounds(const TrainGeometry& geometry, const TrainKinematics& kinematics, int id);
 // What a fit shows: every object, the selection, or the selection with its
 // parent and its children; the selection ones fall back to all with nothing
 // selected. The page and the keys name them "all", "selection", "connection".
 enum class FitScope { All, Selection, Connection };
 std::optional<FitScope> fitScopeFromName(std::string_view name); // unknown: none
-std::optional<WorldRect> fitBounds(const Document& doc, const TrainGeometry& geometry,
-                                   const TrainKinematics& kinematics, FitScope scope);
+// `selected` is the editor's selection (the design's own may be older).
+std::optional<WorldRect> fitBounds(const Design& design, const TrainGeometry& geometry,
+                                   const TrainKinematics& kinematics, FitScope scope, std::optional<int> selected);
 
 // Turning the train by hand from a first-tooth marker.
 struct HandTurn {

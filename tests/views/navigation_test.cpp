@@ -149,26 +149,26 @@ TEST(FitBounds, ObjectsSelectionAndConnection) {
     t.place();
     const TrainKinematics& kin = t.motion.kinematics;
 
-    const WorldRect gear = *objectBounds(t.doc, t.geometry, kin, 1);
+    const WorldRect gear = *objectBounds(t.geometry, kin, 1);
     EXPECT_NEAR(gear.x1, t.geometry.objects.at(1).gear->ra, 1e-12);
 
     // Wheel B counts with its own tip radius (+2 mm), not with wheel A's.
-    const WorldRect set = *objectBounds(t.doc, t.geometry, kin, 4);
+    const WorldRect set = *objectBounds(t.geometry, kin, 4);
     const ObjectPlacement& s = kin.states.at(4);
     const double rb = t.geometry.objects.at(4).sprockets[1]->ra;
     EXPECT_NEAR(set.x1, std::max(s.x + t.geometry.objects.at(4).sprockets[0]->ra, s.bx + rb + 2), 1e-9);
     EXPECT_GE(set.y1, s.by + rb);
 
-    const WorldRect all = *fitBounds(t.doc, t.geometry, kin, FitScope::All);
-    t.doc["selectedId"] = nullptr;
-    EXPECT_EQ(fitBounds(t.doc, t.geometry, kin, FitScope::Selection)->x0, all.x0); // nothing selected: all
-    t.doc["selectedId"] = 3;
-    const WorldRect one = *fitBounds(t.doc, t.geometry, kin, FitScope::Selection);
-    const WorldRect three = *objectBounds(t.doc, t.geometry, kin, 3);
+    auto fit = [&](FitScope scope, std::optional<int> selected) { return fitBounds(t.design, t.geometry, kin, scope, selected); };
+    const WorldRect all = *fit(FitScope::All, 3);
+    EXPECT_EQ(fit(FitScope::Selection, std::nullopt)->x0, all.x0); // nothing selected: all
+    EXPECT_EQ(fit(FitScope::Connection, 42)->x0, all.x0);           // a selection that is gone: all
+    const WorldRect one = *fit(FitScope::Selection, 3);
+    const WorldRect three = *objectBounds(t.geometry, kin, 3);
     EXPECT_EQ(one.x0, three.x0);
     EXPECT_EQ(one.y1, three.y1);
-    const WorldRect connection = *fitBounds(t.doc, t.geometry, kin, FitScope::Connection);
-    const WorldRect two = *objectBounds(t.doc, t.geometry, kin, 2);
+    const WorldRect connection = *fit(FitScope::Connection, 3);
+    const WorldRect two = *objectBounds(t.geometry, kin, 2);
     EXPECT_EQ(connection.x0, std::min(two.x0, three.x0));
     EXPECT_EQ(connection.y0, std::min(two.y0, three.y0));
 }
