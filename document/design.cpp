@@ -376,6 +376,14 @@ TransverseValues transverseValues(const DesignObject& object) {
     return t;
 }
 
+std::string solidKey(const Document& doc, int id) {
+    const Json* object = findObject(doc, id);
+    if (!object) return "";
+    Json k = *object;
+    for (const char* field : {"name", "x", "y", "angle", "parentId", "connection", "loadShare"}) k.erase(field);
+    return writeJson(k);
+}
+
 double partTolerance(const Settings& settings, double module) {
     return std::max(0.0001, std::min(settings.curveTolerance, 0.02 * module));
 }

@@ -302,6 +302,11 @@ struct TransverseValues {
 };
 TransverseValues transverseValues(const DesignObject& object);
 
+// What identifies an object's solids, for mesh caches: its stored record
+// without where it stands and what it is called (compact JSON); empty for an
+// id the document does not hold.
+std::string solidKey(const Document& doc, int id);
+
 // The fit tolerance of one part: max(0.0001, min(curveTolerance, 0.02·module)).
 double partTolerance(const Settings& settings, double module);
 

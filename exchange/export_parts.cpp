@@ -51,14 +51,6 @@ double moduleOf(const DesignObject& object, double fallback) {
     return teeth ? teeth->module : fallback;
 }
 
-// What identifies an object's solids: everything but where the object stands
-// and what it is called.
-std::string solidKey(const Json& object) {
-    Json k = object;
-    for (const char* field : {"name", "x", "y", "angle", "parentId", "connection", "loadShare"}) k.erase(field);
-    return writeJson(k);
-}
-
 std::vector<Loop> joined(const std::vector<Loop>& a, const HoleSet* holes) {
     std::vector<Loop> out = a;
     if (holes) out.insert(out.end(), holes->loops.begin(), holes->loops.end());
@@ -79,14 +71,13 @@ public:
         : doc_(doc), design_(readDesign(doc)), geometry_(geometry), kin_(kin), angles_(angles), flags_(flags) {}
 
     void object(int id) {
-        const Json* stored = findObject(doc_, id); // for the solid's key only
         const DesignObject* o = design_.find(id);
         auto g = geometry_.objects.find(id);
         auto s = kin_.states.find(id);
-        if (!stored || !o || g == geometry_.objects.end() || s == kin_.states.end()) return;
+        if (!o || g == geometry_.objects.end() || s == kin_.states.end()) return;
         const PartGeometry& geo = g->second;
         const ObjectPlacement& place = s->second;
-        const std::string key = solidKey(*stored);
+        const std::string key = solidKey(doc_, id);
         if (geo.kind == ObjectType::Gear && geo.gear) gear(*o, geo, place, key);
         else if (geo.kind == ObjectType::Internal && geo.ring) internal(*o, geo, place, key);
         else if (geo.kind == ObjectType::Rack && geo.rack) rack(*o, geo, place, key);
