@@ -275,7 +275,12 @@ NormaliseResult normaliseDocument(const Json& record) {
         if (!it.value().is_object()) return invalid(join({"object ", it.key(), " is not a record"}));
     }
 
-    Document doc = record;
+    // The stored top-level keys in their order; the objects are rebuilt
+    // below into their place, so they are not copied here. The room covers
+    // the keys added below, so adding one never copies the objects.
+    Document doc = objectWithRoom(record.size() + 8);
+    for (auto it = record.begin(); it != record.end(); ++it)
+        appendMember(doc, it.key(), it.key() == "objects" ? Json() : it.value());
     doc["rootId"] = *rootId;
 
     // Settings: the stored keys first, in their order; missing defaults after.
@@ -292,14 +297,14 @@ NormaliseResult normaliseDocument(const Json& record) {
     doc["nextDriveId"] = counterAbove(doc, "nextDriveId", largestDrive + 1);
 
     // Objects, one by one, in their stored order; unknown types are dropped.
-    Json objects = Json::object();
+    Json objects = objectWithRoom(record["objects"].size());
     for (auto it = record["objects"].begin(); it != record["objects"].end(); ++it) {
         const Json& stored = it.value();
         std::string type = stringOr(stored, "type", "");
         if (!isObjectType(type)) continue;
         Json object = rebuildObject(stored, type, *objectKeyId(it.key()));
         applyFieldLimits(object, type);
-        objects[it.key()] = std::move(object);
+        appendMember(objects, it.key(), std::move(object)); // stored keys are unique
     }
 
     std::string rootKey = std::to_string(*rootId);
@@ -329,13 +334,10 @@ NormaliseResult normaliseDocument(const Json& record) {
         for (int child : children[id])
             if (reached.insert(child).second) pending.push_back(child);
     }
-    for (auto it = objects.begin(); it != objects.end();) {
-        if (reached.count(*objectKeyId(it.key())))
-            ++it;
-        else
-            it = objects.erase(it);
-    }
-    doc["objects"] = std::move(objects);
+    Json kept = objectWithRoom(reached.size());
+    for (auto& [key, object] : objects.get_ref<Json::object_t&>())
+        if (reached.count(*objectKeyId(key))) appendMember(kept, key, std::move(object));
+    doc["objects"] = std::move(kept);
 
     // Ids are never handed out twice: the counter stays above every id.
     doc["nextId"] = counterAbove(doc, "nextId", *reached.rbegin() + 1);

@@ -44,6 +44,17 @@ std::optional<Json> parseJson(std::string_view text, std::string* error) {
     }
 }
 
+Json objectWithRoom(std::size_t count) {
+    Json record = Json::object();
+    record.get_ref<Json::object_t&>().reserve(count);
+    return record;
+}
+
+void appendMember(Json& record, std::string key, Json value) {
+    if (record.is_null()) record = Json::object();
+    record.get_ref<Json::object_t&>().emplace_back(std::move(key), std::move(value));
+}
+
 namespace {
 
 void writeString(std::string& out, const std::string& s) {

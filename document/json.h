@@ -26,6 +26,16 @@ std::optional<Json> parseJson(std::string_view text, std::string* error = nullpt
 // indent < 0: compact; otherwise that many spaces per level (document files use 1).
 std::string writeJson(const Json& value, int indent = -1);
 
+// Building a record of many keys in linear time. A record looks keys up one
+// by one, and when its storage grows it copies (not moves) every value it
+// holds, deep. `objectWithRoom` gives an empty record with room for `count`
+// keys, so appending up to that many copies nothing; `appendMember` adds
+// `key` at the end of `record` (an object, or null, which becomes one)
+// without looking for it first. The caller knows the key is not there yet
+// (ids of a list, each once).
+Json objectWithRoom(std::size_t count);
+void appendMember(Json& record, std::string key, Json value);
+
 // Field readers that treat a missing or non-numeric value as `fallback`.
 double numberOr(const Json& record, std::string_view key, double fallback);
 int integerOr(const Json& record, std::string_view key, int fallback);

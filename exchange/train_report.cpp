@@ -7,6 +7,9 @@
 namespace cogsmith {
 namespace {
 
+// The most keys an object's entry has (a gear with every placement and load
+// key), so filling it never moves the keys already there.
+constexpr std::size_t kObjectKeys = 24;
 
 Json formJson(const AngleForm& form) { return Json{{"k", form.k}, {"c", form.c}}; }
 
@@ -25,7 +28,7 @@ Json linkJson(const LoadLink& l) {
 Json loadJson(const ObjectLoad& load) {
     Json links = Json::array();
     for (const LoadLink& l : load.links) links.push_back(linkJson(l));
-    Json j{{"Tin", load.Tin}, {"Fin", load.Fin}, {"Tout", load.Tout}, {"power", load.power}, {"links", links}};
+    Json j{{"Tin", load.Tin}, {"Fin", load.Fin}, {"Tout", load.Tout}, {"power", load.power}, {"links", std::move(links)}};
     if (load.tension) j["tension"] = *load.tension;
     if (load.TB) j["TB"] = *load.TB;
     if (load.shaftLoad) j["shaftLoad"] = *load.shaftLoad;
@@ -90,10 +93,10 @@ Json trainReport(const TrainModel& model) {
     const TrainKinematics& kin = model.kinematics();
     const LoadFlow& loads = model.loads();
 
-    Json objects = Json::object();
+    Json objects = objectWithRoom(design.objects().size());
     for (const DesignObject& object : design.objects()) {
         const int id = object.id;
-        Json r = Json::object();
+        Json r = objectWithRoom(kObjectKeys);
         r["type"] = std::string(objectTypeName(object.type));
         auto s = kin.states.find(id);
         if (s != kin.states.end()) {
@@ -110,20 +113,20 @@ Json trainReport(const TrainModel& model) {
         if (l != loads.byId.end()) r["load"] = loadJson(l->second);
         auto g = geometry.objects.find(id);
         if (g != geometry.objects.end()) addGeometry(r, g->second);
-        objects[std::to_string(id)] = std::move(r);
+        appendMember(objects, std::to_string(id), std::move(r));
     }
 
-    Json pairs = Json::object();
+    Json pairs = objectWithRoom(geometry.pairs.size());
     for (const auto& [id, pair] : geometry.pairs) {
         Json p = {{"kind", std::string(pairKindName(pair.kind))}, {"a", pair.a}, {"alphaW", pair.alphaW}};
         if (pair.lag) p["lag"] = *pair.lag;
         p["contactRatio"] = pair.contactRatio;
-        pairs[std::to_string(id)] = std::move(p);
+        appendMember(pairs, std::to_string(id), std::move(p));
     }
 
-    Json warnings = Json::object();
+    Json warnings = objectWithRoom(geometry.warnings.size());
     for (const auto& [id, list] : geometry.warnings)
-        if (!list.empty()) warnings[std::to_string(id)] = list;
+        if (!list.empty()) appendMember(warnings, std::to_string(id), list);
 
     Json drives = Json::array();
     for (size_t i = 0; i < loads.drives.size(); ++i) {
@@ -136,10 +139,12 @@ Json trainReport(const TrainModel& model) {
                               {"note", driveNote(design, loads, static_cast<int>(i))}});
     }
 
-    return Json{{"objects", std::move(objects)},
-                {"pairs", std::move(pairs)},
-                {"warnings", std::move(warnings)},
-                {"drives", std::move(drives)}};
+    Json report = objectWithRoom(4);
+    appendMember(report, "objects", std::move(objects));
+    appendMember(report, "pairs", std::move(pairs));
+    appendMember(report, "warnings", std::move(warnings));
+    appendMember(report, "drives", std::move(drives));
+    return report;
 }
 
 } // namespace cogsmith

@@ -66,6 +66,20 @@ TEST(ParseJson, KeepsKeyOrderAndRoundTrips) {
     EXPECT_EQ(writeJson(*v), text);
 }
 
+TEST(AppendMember, BuildsTheRecordKeyByKeyInOrder) {
+    // Past the room asked for, and into a null that becomes a record: the
+    // values keep their order and their contents.
+    Json record = objectWithRoom(1);
+    appendMember(record, "9", Json{{"deep", Json::array({1, 2})}});
+    appendMember(record, "10", sample());
+    appendMember(record, "2", nullptr);
+    Json fromNull;
+    appendMember(fromNull, "k", "v");
+    EXPECT_EQ(writeJson(record), R"({"9":{"deep":[1,2]},"10":)" + writeJson(sample()) + R"(,"2":null})");
+    EXPECT_EQ(record["2"], nullptr);
+    EXPECT_EQ(writeJson(fromNull), R"({"k":"v"})");
+}
+
 TEST(ParseJson, RefusesMalformedTextsWithAOneLineReason) {
     const char* texts[] = {"", "{", "{\"a\":}", "[1,]", "{} x", "nul", "\"\n\"", "{'a':1}",
                            "[1e400]", "\"\xff\""};
