@@ -546,7 +546,7 @@ void Editor::storeNow() {
 bool Editor::runCommand(const std::string& id) {
     bool done = true;
     auto exportAs = [this](ExportFormat format, ExportScope scope) {
-        ExportFileResult result = exportFile(doc_, train_.geometry(), train_.kinematics(), train_.angles(), selectedObject(doc_),
+        ExportFileResult result = exportFile(doc_, train_.design(), train_.geometry(), train_.kinematics(), train_.angles(), selectedObject(doc_),
                                              format, scope);
         if (!result.ok()) {
             platform_.page.showMessage(std::string(kExportTitle), result.message());

@@ -26,7 +26,7 @@ void BM_CollectDrawingParts(benchmark::State& state) {
     PlacedTrain t;
     size_t parts = 0;
     for (auto _ : state) {
-        auto p = collectExportParts(t.doc, t.geometry, t.kin, PartSelection::all(), t.angles);
+        auto p = collectExportParts(t.doc, t.design, t.geometry, t.kin, PartSelection::all(), t.angles);
         parts = p.size();
         benchmark::DoNotOptimize(p);
     }
@@ -41,7 +41,7 @@ void BM_WriteDrawing(benchmark::State& state) {
     const ExportOptions options = exportOptions(readSettings(t.doc));
     size_t bytes = 0;
     for (auto _ : state) {
-        auto parts = collectExportParts(t.doc, t.geometry, t.kin, PartSelection::all(), t.angles);
+        auto parts = collectExportParts(t.doc, t.design, t.geometry, t.kin, PartSelection::all(), t.angles);
         std::string text = Write(parts, options);
         bytes = text.size();
         benchmark::DoNotOptimize(text);

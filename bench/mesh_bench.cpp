@@ -19,7 +19,7 @@ struct Parts {
         const Design design = readDesign(doc);
         TrainGeometry geometry = buildTrainGeometry(design, cache);
         TrainKinematics kin = placeTrain(design, geometry);
-        parts = collectExportParts(doc, geometry, kin, PartSelection::all(), {}, CollectFlags{true, false});
+        parts = collectExportParts(doc, design, geometry, kin, PartSelection::all(), {}, CollectFlags{true, false});
     }
 };
 

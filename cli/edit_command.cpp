@@ -132,7 +132,7 @@ void apply(Document& doc, const Json& op, std::size_t index, TypeMemory& bank) {
         std::string role = fields.oneOf("role", {"input", "output", "fixed", "input2"});
         const Json& object = existing(doc, id);
         if (objectTypeFromName(stringOr(object, "type", "")) != ObjectType::Planetary)
-            throw InputError{objectReference(object) + " is not " + withArticle(typeLabel(objectTypeName(ObjectType::Planetary)))};
+            throw InputError{objectReference(object) + " is not " + withArticle(typeLabel("planetary"))};
         setRole(doc, id, member, role);
     } else if (name == "removeDrive") {
         int driveId = fields.integer("id");

@@ -54,7 +54,7 @@ int commandExport(const std::vector<std::string>& args) {
 
     const std::optional<int> selected = object ? object : selectedObject(doc);
     const ExportFileResult result =
-        exportFile(doc, train.geometry(), train.kinematics(), train.angles(), selected, *format, *scope);
+        exportFile(doc, train.design(), train.geometry(), train.kinematics(), train.angles(), selected, *format, *scope);
     if (!result.ok()) throw InputError{result.message()};
     const std::string path = opts.text("output").value_or(result->fileName);
     if (auto failed = writeOutputFile(path, result->data)) throw InputError{*failed};

@@ -99,21 +99,20 @@ std::string exportFileName(const Design& design, const TrainKinematics& kinemati
     return "cs_part" + ext;
 }
 
-ExportFileResult exportFile(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
-                            const DriveAngles& current, std::optional<int> selected, ExportFormat format,
-                            ExportScope scope) {
+ExportFileResult exportFile(const Document& doc, const Design& design, const TrainGeometry& geometry,
+                            const TrainKinematics& kinematics, const DriveAngles& current, std::optional<int> selected,
+                            ExportFormat format, ExportScope scope) {
     const bool mesh = isMeshFormat(format);
     const ExportScope used = mesh ? ExportScope::Selected : scope;
     if (used == ExportScope::Selected && !selected) return Refusal{std::string(kSelectFirstMessage)};
     const PartSelection which = used == ExportScope::All ? PartSelection::all() : PartSelection::selection(selected);
     const DriveAngles rest;
     std::vector<ExportPart> parts =
-        collectExportParts(doc, geometry, kinematics, which, mesh ? rest : current, CollectFlags{});
+        collectExportParts(doc, design, geometry, kinematics, which, mesh ? rest : current, CollectFlags{});
     // A drawing leaves out what it could only write as stray points.
     if (!mesh) std::erase_if(parts, [](const ExportPart& part) { return !drawable(part); });
     const Refusal nothing{std::string(kNothingToExportMessage)};
     if (parts.empty()) return nothing;
-    const Design design = readDesign(doc);
     const ExportOptions options = exportOptions(design.settings);
     ExportedFile file;
     file.fileName = exportFileName(design, kinematics, selected, used, format);

@@ -47,10 +47,10 @@ struct ExportedFile {
 // The file, or the message to show when nothing is saved.
 using ExportFileResult = Result<ExportedFile>;
 
-// Drawings show the train at `current` drive angles; meshes are taken at rest.
-// Options come from the document's settings.
-ExportFileResult exportFile(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kinematics,
-                            const DriveAngles& current, std::optional<int> selected, ExportFormat format,
-                            ExportScope scope);
+// `design` is the one `doc` reads as. Drawings show the train at `current`
+// drive angles; meshes are taken at rest. Options come from the settings.
+ExportFileResult exportFile(const Document& doc, const Design& design, const TrainGeometry& geometry,
+                            const TrainKinematics& kinematics, const DriveAngles& current, std::optional<int> selected,
+                            ExportFormat format, ExportScope scope);
 
 } // namespace cogsmith

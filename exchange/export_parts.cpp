@@ -66,9 +66,9 @@ struct LabelSpec {
 
 class Collector {
 public:
-    Collector(const Document& doc, const TrainGeometry& geometry, const TrainKinematics& kin,
+    Collector(const Document& doc, const Design& design, const TrainGeometry& geometry, const TrainKinematics& kin,
               const DriveAngles& angles, CollectFlags flags)
-        : doc_(doc), design_(readDesign(doc)), geometry_(geometry), kin_(kin), angles_(angles), flags_(flags) {}
+        : doc_(doc), design_(design), geometry_(geometry), kin_(kin), angles_(angles), flags_(flags) {}
 
     void object(int id) {
         const DesignObject* o = design_.find(id);
@@ -355,7 +355,7 @@ private:
     }
 
     const Document& doc_;
-    const Design design_; // read once per export
+    const Design& design_;
     const TrainGeometry& geometry_;
     const TrainKinematics& kin_;
     const DriveAngles& angles_;
@@ -365,7 +365,7 @@ private:
 
 } // namespace
 
-std::vector<ExportPart> collectExportParts(const Document& doc, const TrainGeometry& geometry,
+std::vector<ExportPart> collectExportParts(const Document& doc, const Design& design, const TrainGeometry& geometry,
                                            const TrainKinematics& kinematics, const PartSelection& which,
                                            const DriveAngles& angles, CollectFlags flags) {
     std::vector<int> ids;
@@ -376,7 +376,7 @@ std::vector<ExportPart> collectExportParts(const Document& doc, const TrainGeome
         break;
     case PartSelection::Kind::List: ids = which.ids; break;
     }
-    Collector collector(doc, geometry, kinematics, angles, flags);
+    Collector collector(doc, design, geometry, kinematics, angles, flags);
     for (int id : ids) collector.object(id);
     return collector.take();
 }

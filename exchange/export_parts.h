@@ -68,9 +68,10 @@ struct CollectFlags {
     bool belts = false; // also the chain links and the belt
 };
 
-// `angles`: the drive angles to place the parts at; empty (or zeros) gives the
-// rest position.
-std::vector<ExportPart> collectExportParts(const Document& doc, const TrainGeometry& geometry,
+// `design` is the one `doc` reads as (the geometry and kinematics were made
+// from it); `doc` gives the solids' cache keys. `angles`: the drive angles to
+// place the parts at; empty (or zeros) gives the rest position.
+std::vector<ExportPart> collectExportParts(const Document& doc, const Design& design, const TrainGeometry& geometry,
                                            const TrainKinematics& kinematics, const PartSelection& which,
                                            const DriveAngles& angles, CollectFlags flags = {});
 

@@ -185,7 +185,7 @@ TEST(HostileDocuments, GeometryOfNoSizeIsNothingToExport) {
     t.root()["module"] = 1e308; // past normalisation, straight into the geometry
     t.place();
     for (ExportFormat format : {ExportFormat::Svg, ExportFormat::Dxf, ExportFormat::Stl, ExportFormat::Obj}) {
-        const ExportFileResult r = exportFile(t.doc, t.geometry, t.kin, {}, 1, format, ExportScope::All);
+        const ExportFileResult r = exportFile(t.doc, t.design, t.geometry, t.kin, {}, 1, format, ExportScope::All);
         EXPECT_FALSE(r.ok()) << exportFormatName(format);
         EXPECT_EQ(r.message(), kNothingToExportMessage) << exportFormatName(format);
     }

@@ -14,7 +14,7 @@ constexpr double kPi = std::numbers::pi;
 struct Train : testing_support::PlacedTrain {
     ExportFileResult run(std::optional<int> selected, const char* format, const char* scope,
                          const DriveAngles& angles = {}) {
-        return exportFile(doc, geometry, kin, angles, selected, *exportFormatFromName(format),
+        return exportFile(doc, design, geometry, kin, angles, selected, *exportFormatFromName(format),
                           *exportScopeFromName(scope));
     }
 };

@@ -16,7 +16,7 @@ constexpr double kPi = std::numbers::pi;
 struct Train : testing_support::PlacedTrain {
     std::vector<ExportPart> collect(const PartSelection& which = PartSelection::all(), const DriveAngles& angles = {},
                                     CollectFlags flags = {}) {
-        return collectExportParts(doc, geometry, kin, which, angles, flags);
+        return collectExportParts(doc, design, geometry, kin, which, angles, flags);
     }
 };
 
@@ -65,6 +65,7 @@ TEST(CollectExportParts, EveryTypeYieldsItsPartsInTreeOrder) {
 
     // A named object uses its own name.
     t.root()["name"] = "Drive";
+    t.place();
     EXPECT_EQ(t.collect(PartSelection::selection(1)).at(0).name, "Drive");
 }
 

@@ -27,7 +27,7 @@ constexpr double kTol = 0.005; // the export's mesh tolerance
 struct Train : testing_support::PlacedTrain {
     std::vector<ExportPart> parts(CollectFlags flags = {}) {
         place();
-        return collectExportParts(doc, geometry, kin, PartSelection::all(), {}, flags);
+        return collectExportParts(doc, design, geometry, kin, PartSelection::all(), {}, flags);
     }
 };
 
