@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -86,16 +87,30 @@ std::optional<int> Options::integer(const std::string& name, int lo, int hi) con
     return static_cast<int>(v);
 }
 
+namespace {
+
+// All of a stream, read in large pieces (a document may be many megabytes).
+std::string readAll(std::istream& in, std::size_t expected = 0) {
+    std::string data;
+    data.reserve(expected);
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) data.append(buffer, static_cast<std::size_t>(in.gcount()));
+    return data;
+}
+
+} // namespace
+
 std::string readInput(const std::string& path) {
     if (path == "-") {
-        std::ostringstream s;
-        s << std::cin.rdbuf();
+        std::string data = readAll(std::cin);
         if (std::cin.bad()) throw InputError{"cannot read standard input"};
-        return s.str();
+        return data;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputError{"cannot read " + path + ": " + std::strerror(errno)};
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::error_code unknownSize;
+    const auto size = std::filesystem::file_size(path, unknownSize);
+    std::string data = readAll(in, unknownSize ? 0 : static_cast<std::size_t>(size));
     if (in.bad()) throw InputError{"cannot read " + path};
     return data;
 }

@@ -3,6 +3,8 @@
 #include "exchange/train_report.h"
 #include "train/train_model.h"
 
+#include <iostream>
+
 namespace cogsmith::cli {
 namespace {
 
@@ -12,7 +14,7 @@ int commandInfo(const std::vector<std::string>& args) {
     const Document doc = loadDocument(opts.positional()[0]);
     TrainModel model;
     model.rebuild(doc);
-    printReport(trainReport(model));
+    std::cout << trainReport(model) << '\n';
     return 0;
 }
 

@@ -328,13 +328,18 @@ Design readDesign(const Document& doc) {
     design.selectedId = optionalInteger(doc, "selectedId");
 
     const Json& objects = field(doc, "objects");
-    if (objects.is_object())
+    if (objects.is_object()) {
+        design.objects_.reserve(objects.size());
         for (auto it = objects.begin(); it != objects.end(); ++it) {
             auto type = objectTypeFromName(text(it.value(), "type", ""));
             if (type) design.objects_.push_back(readObject(*type, it.value()));
         }
-    std::sort(design.objects_.begin(), design.objects_.end(),
-              [](const DesignObject& a, const DesignObject& b) { return a.id < b.id; });
+    }
+    // Files keep their objects in ascending id as a rule; records are large,
+    // so they are only moved when they are not.
+    auto byId = [](const DesignObject& a, const DesignObject& b) { return a.id < b.id; };
+    if (!std::is_sorted(design.objects_.begin(), design.objects_.end(), byId))
+        std::sort(design.objects_.begin(), design.objects_.end(), byId);
     design.index_.reserve(design.objects_.size());
     for (std::size_t i = 0; i < design.objects_.size(); ++i) design.index_.emplace(design.objects_[i].id, i);
     // Objects are in ascending id, so every child list comes out ascending.

@@ -138,10 +138,31 @@ NormaliseResult invalid(std::string reason) {
     return Refusal{std::move(reason)};
 }
 
+// The defaults of every object type, of a helix and of a hub, built once: a
+// large document asks for them once per object.
+const Json& typeDefaults(const std::string& type) {
+    static const std::map<std::string, Json, std::less<>> all = [] {
+        std::map<std::string, Json, std::less<>> m;
+        for (std::string_view t : kObjectTypes) m.emplace(std::string(t), defaultObjectFields(t));
+        return m;
+    }();
+    return all.at(type);
+}
+
+const Json& helixDefaults() {
+    static const Json helix = defaultHelix();
+    return helix;
+}
+
+const Json& hubDefaults() {
+    static const Json hub = defaultHub();
+    return hub;
+}
+
 // Rebuilds one stored object of a known type: the stored fields in their
 // order, then the type's defaults it lacks.
 Json rebuildObject(const Json& stored, const std::string& type, int id) {
-    Json out = overlay(defaultObjectFields(type), stored);
+    Json out = overlay(typeDefaults(type), stored);
     if (out.contains("id")) {
         out["id"] = id;
     } else { // an id belongs at the front of a record
@@ -150,12 +171,12 @@ Json rebuildObject(const Json& stored, const std::string& type, int id) {
         for (auto it = out.begin(); it != out.end(); ++it) withId[it.key()] = it.value();
         out = std::move(withId);
     }
-    out["helix"] = overlay(defaultHelix(), stored.contains("helix") ? stored["helix"] : Json());
+    out["helix"] = overlay(helixDefaults(), stored.contains("helix") ? stored["helix"] : Json());
     if (type == "chain" || type == "belt") out["helix"]["form"] = "spur";
     if (type == "chain" && out["wheels"].is_array()) {
         for (Json& wheel : out["wheels"])
             if (wheel.is_object())
-                wheel["hub"] = overlay(defaultHub(), wheel.contains("hub") ? wheel["hub"] : Json());
+                wheel["hub"] = overlay(hubDefaults(), wheel.contains("hub") ? wheel["hub"] : Json());
     }
     if (type == "rack" && stored.contains("endless")) {
         // Older files said `endless`; it became the "fade" display.

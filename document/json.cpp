@@ -5,26 +5,143 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace cogsmith {
 
-std::optional<Json> parseJson(std::string_view text, std::string* error) {
-    // The parser itself does not recurse, but everything that walks a value
-    // afterwards does; a depth limit keeps hostile texts from exhausting the stack.
-    bool tooDeep = false;
-    auto depthGuard = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start ||
-             event == Json::parse_event_t::array_start) &&
-            depth >= kMaxJsonDepth) {
-            tooDeep = true;
-            return false; // discard the value; the text is refused below
+namespace {
+
+// Builds the parsed value in linear time. A record's keys are gathered in a
+// plain list and handed to the record once it is closed (so the record never
+// grows, which would copy every value already in it), and a record of many
+// keys finds a repeated key through an index instead of comparing it with
+// every key before it. A repeated key keeps its first place and takes the
+// last value, as the file readers have always done.
+class ValueBuilder {
+public:
+    explicit ValueBuilder(Json& root) : root_(root) {}
+
+    bool tooDeep() const { return tooDeep_; }
+
+    bool null() { return put(Json(nullptr)); }
+    bool boolean(bool v) { return put(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return put(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(Json(v)); }
+    bool number_float(Json::number_float_t v, const std::string&) { return put(Json(v)); }
+    bool string(std::string& v) { return put(Json(std::move(v))); }
+    bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(std::string& k) {
+        Frame& f = open_[depth_ - 1];
+        f.slot = findKey(f, k);
+        if (f.slot == kNone) {
+            f.slot = f.members.size();
+            if (!f.index.empty() || f.members.size() + 1 > kScanKeys) index(f, f.slot, k);
+            f.members.emplace_back(std::move(k), Json());
         }
         return true;
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& e) {
+        throw e;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Records up to this many keys find a repeated key by comparing.
+    static constexpr std::size_t kScanKeys = 16;
+
+    struct Frame {
+        bool object = false;
+        std::vector<std::pair<std::string, Json>> members; // a record's keys so far
+        std::unordered_map<std::string, std::size_t> index; // key -> place, for many keys
+        std::size_t slot = kNone;                            // the place the next value goes
+        Json array;                                          // an array's items so far
     };
+
+    static std::size_t findKey(const Frame& f, const std::string& k) {
+        if (!f.index.empty()) {
+            auto it = f.index.find(k);
+            return it == f.index.end() ? kNone : it->second;
+        }
+        for (std::size_t i = 0; i < f.members.size(); ++i)
+            if (f.members[i].first == k) return i;
+        return kNone;
+    }
+
+    static void index(Frame& f, std::size_t place, const std::string& k) {
+        if (f.index.empty())
+            for (std::size_t i = 0; i < f.members.size(); ++i) f.index.emplace(f.members[i].first, i);
+        f.index.emplace(k, place);
+    }
+
+    bool open(bool object) {
+        // Everything that walks a value afterwards recurses; the limit keeps
+        // hostile texts from exhausting the stack.
+        if (depth_ >= static_cast<std::size_t>(kMaxJsonDepth)) {
+            tooDeep_ = true;
+            return false;
+        }
+        // Frames stay when closed, so the lists of one depth are reused
+        // from one record to the next.
+        if (depth_ == open_.size()) open_.emplace_back();
+        Frame& f = open_[depth_++];
+        f.object = object;
+        f.slot = kNone;
+        if (!object) f.array = Json::array();
+        return true;
+    }
+
+    bool close() {
+        Frame& f = open_[--depth_];
+        if (!f.object) return put(std::move(f.array));
+        Json record = Json::object();
+        auto& members = record.get_ref<Json::object_t&>();
+        members.reserve(f.members.size());
+        for (auto& [k, v] : f.members) members.emplace_back(std::move(k), std::move(v));
+        f.members.clear();
+        f.index.clear();
+        return put(std::move(record));
+    }
+
+    bool put(Json value) {
+        if (depth_ == 0) {
+            root_ = std::move(value);
+            return true;
+        }
+        Frame& f = open_[depth_ - 1];
+        if (f.object)
+            f.members[f.slot].second = std::move(value);
+        else
+            f.array.get_ref<Json::array_t&>().push_back(std::move(value));
+        return true;
+    }
+
+    Json& root_;
+    std::vector<Frame> open_; // open_[0, depth_) are the containers being read
+    std::size_t depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+} // namespace
+
+std::optional<Json> parseJson(std::string_view text, std::string* error) {
     try {
-        Json value = Json::parse(text.begin(), text.end(), depthGuard, true, false);
-        if (tooDeep) {
-            if (error) *error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        Json value;
+        ValueBuilder builder(value);
+        const bool complete = Json::sax_parse(text.begin(), text.end(), &builder);
+        if (!complete) {
+            if (error)
+                *error = builder.tooDeep() ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"
+                                           : "parse error";
             return std::nullopt;
         }
         return value;
@@ -57,7 +174,7 @@ void appendMember(Json& record, std::string key, Json value) {
 
 namespace {
 
-void writeString(std::string& out, const std::string& s) {
+void writeString(std::string& out, std::string_view s) {
     out += '"';
     for (unsigned char c : s) {
         switch (c) {
@@ -140,6 +257,62 @@ const Json* member(const Json& record, std::string_view key) {
 }
 
 } // namespace
+
+void JsonWriter::separate() {
+    if (comma_) out_ += ',';
+    comma_ = true;
+}
+
+JsonWriter& JsonWriter::open(char bracket) {
+    separate();
+    out_ += bracket;
+    comma_ = false; // the first member or item needs no comma
+    return *this;
+}
+
+JsonWriter& JsonWriter::close(char bracket) {
+    out_ += bracket;
+    comma_ = true;
+    return *this;
+}
+
+JsonWriter& JsonWriter::beginObject() { return open('{'); }
+JsonWriter& JsonWriter::endObject() { return close('}'); }
+JsonWriter& JsonWriter::beginArray() { return open('['); }
+JsonWriter& JsonWriter::endArray() { return close(']'); }
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+    separate();
+    writeString(out_, name);
+    out_ += ':';
+    comma_ = false; // the value follows the colon
+    return *this;
+}
+
+JsonWriter& JsonWriter::write(std::string_view text) {
+    separate();
+    out_ += text;
+    return *this;
+}
+
+JsonWriter& JsonWriter::value(double v) { return write(shortestNumber(v)); }
+
+JsonWriter& JsonWriter::value(std::string_view v) {
+    separate();
+    writeString(out_, v);
+    return *this;
+}
+
+JsonWriter& JsonWriter::value(const Json& v) {
+    separate();
+    writeValue(out_, v, -1, 0);
+    return *this;
+}
+
+JsonWriter& JsonWriter::null() { return write("null"); }
+JsonWriter& JsonWriter::boolean(bool v) { return write(v ? "true" : "false"); }
+JsonWriter& JsonWriter::integer(long long v) { return write(std::to_string(v)); }
+JsonWriter& JsonWriter::unsignedInteger(unsigned long long v) { return write(std::to_string(v)); }
 
 std::string writeJson(const Json& value, int indent) {
     std::string out;

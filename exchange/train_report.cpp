@@ -7,144 +7,121 @@
 namespace cogsmith {
 namespace {
 
-// The most keys an object's entry has (a gear with every placement and load
-// key), so filling it never moves the keys already there.
-constexpr std::size_t kObjectKeys = 24;
+void writeForm(JsonWriter& w, const AngleForm& form) {
+    w.beginObject().member("k", form.k).member("c", form.c).endObject();
+}
 
-Json formJson(const AngleForm& form) { return Json{{"k", form.k}, {"c", form.c}}; }
+void writeLink(JsonWriter& w, const LoadLink& l) {
+    w.beginObject().member("childId", l.childId).member("share", l.share).member("kind", l.kind).member("T", l.T);
+    if (l.forces)
+        w.member("Ft", l.Ft).member("Fr", l.Fr).member("Fa", l.Fa).member("balanced", l.balanced).member("Fn", l.Fn);
+    w.endObject();
+}
 
-Json linkJson(const LoadLink& l) {
-    Json j{{"childId", l.childId}, {"share", l.share}, {"kind", l.kind}, {"T", l.T}};
-    if (l.forces) {
-        j["Ft"] = l.Ft;
-        j["Fr"] = l.Fr;
-        j["Fa"] = l.Fa;
-        j["balanced"] = l.balanced;
-        j["Fn"] = l.Fn;
+void writeLoad(JsonWriter& w, const ObjectLoad& load) {
+    w.beginObject().member("Tin", load.Tin).member("Fin", load.Fin).member("Tout", load.Tout).member("power", load.power);
+    w.key("links").beginArray();
+    for (const LoadLink& l : load.links) writeLink(w, l);
+    w.endArray();
+    if (load.tension) w.member("tension", *load.tension);
+    if (load.TB) w.member("TB", *load.TB);
+    if (load.shaftLoad) w.member("shaftLoad", *load.shaftLoad);
+    if (load.members) {
+        w.key("members").beginObject();
+        w.member("sun", load.members->sun).member("ring", load.members->ring).member("carrier", load.members->carrier);
+        w.endObject();
     }
-    return j;
+    if (load.outputMember != Member::None) w.member("outputMember", memberName(load.outputMember));
+    if (load.planetForce) w.member("planetForce", *load.planetForce);
+    w.endObject();
 }
 
-Json loadJson(const ObjectLoad& load) {
-    Json links = Json::array();
-    for (const LoadLink& l : load.links) links.push_back(linkJson(l));
-    Json j{{"Tin", load.Tin}, {"Fin", load.Fin}, {"Tout", load.Tout}, {"power", load.power}, {"links", std::move(links)}};
-    if (load.tension) j["tension"] = *load.tension;
-    if (load.TB) j["TB"] = *load.TB;
-    if (load.shaftLoad) j["shaftLoad"] = *load.shaftLoad;
-    if (load.members)
-        j["members"] = Json{{"sun", load.members->sun}, {"ring", load.members->ring}, {"carrier", load.members->carrier}};
-    if (load.outputMember != Member::None) j["outputMember"] = std::string(memberName(load.outputMember));
-    if (load.planetForce) j["planetForce"] = *load.planetForce;
-    return j;
+void writeStats(JsonWriter& w, const OutlineStats& s) {
+    w.key("stats").beginObject().member("segmentsPerTooth", s.segmentsPerTooth).member("totalSegments", s.totalSegments);
+    w.key("flank").beginObject().member("trochoid", s.flank.trochoid).member("involute", s.flank.involute).endObject();
+    w.member("maxFitError", s.maxFitError).endObject();
 }
 
-Json statsJson(const OutlineStats& s) {
-    return Json{{"segmentsPerTooth", s.segmentsPerTooth},
-                {"totalSegments", s.totalSegments},
-                {"flank", {{"trochoid", s.flank.trochoid}, {"involute", s.flank.involute}}},
-                {"maxFitError", s.maxFitError}};
-}
-
-void addGeometry(Json& r, const PartGeometry& g) {
+void writeGeometry(JsonWriter& w, const PartGeometry& g) {
     if (g.kind == ObjectType::Gear) {
-        r["r"] = g.r;
-        r["ra"] = g.ra;
-        r["rf"] = g.rf;
-        r["rb"] = g.rb;
-        r["rStar"] = g.gear->rStar;
-        r["undercut"] = g.gear->undercut;
-        r["stats"] = statsJson(g.gear->stats);
+        w.member("r", g.r).member("ra", g.ra).member("rf", g.rf).member("rb", g.rb);
+        w.member("rStar", g.gear->rStar).member("undercut", g.gear->undercut);
+        writeStats(w, g.gear->stats);
     } else if (g.kind == ObjectType::Internal) {
-        r["r"] = g.r;
-        r["ra"] = g.ra;
-        r["rf"] = g.rf;
-        r["rb"] = g.rb;
-        r["rOut"] = g.rOut;
-        r["tipTrimmed"] = g.ring->tipTrimmed;
-        r["pointed"] = g.ring->pointed;
-        r["stats"] = statsJson(g.ring->stats);
+        w.member("r", g.r).member("ra", g.ra).member("rf", g.rf).member("rb", g.rb).member("rOut", g.rOut);
+        w.member("tipTrimmed", g.ring->tipTrimmed).member("pointed", g.ring->pointed);
+        writeStats(w, g.ring->stats);
     } else if (g.kind == ObjectType::Rack) {
-        r["teeth"] = g.teeth;
-        r["pitch"] = g.pitch;
-        r["length"] = g.length;
+        w.member("teeth", g.teeth).member("pitch", g.pitch).member("length", g.length);
     } else if (g.kind == ObjectType::Chain || g.kind == ObjectType::Belt) {
-        r["d"] = g.d;
-        r["count"] = g.count;
-        r["NA"] = g.NA;
-        r["NB"] = g.NB;
-        r["r"] = g.r;
-        r["ra"] = g.ra;
+        w.member("d", g.d).member("count", g.count).member("NA", g.NA).member("NB", g.NB).member("r", g.r).member("ra", g.ra);
     } else if (g.kind == ObjectType::Planetary) {
-        r["xs"] = g.xs;
-        r["xp"] = g.xp;
-        r["xr"] = g.xr;
-        r["a"] = g.a;
-        r["angles"] = g.angles;
-        r["equal"] = g.equal;
+        w.member("xs", g.xs).member("xp", g.xp).member("xr", g.xr).member("a", g.a);
+        w.member("angles", g.angles).member("equal", g.equal);
     }
+}
+
+void writeObject(JsonWriter& w, const TrainModel& model, const DesignObject& object) {
+    const TrainKinematics& kin = model.kinematics();
+    const int id = object.id;
+    w.key(std::to_string(id)).beginObject().member("type", objectTypeName(object.type));
+    if (auto s = kin.states.find(id); s != kin.states.end()) {
+        const ObjectPlacement& p = s->second;
+        w.member("level", p.level).member("x", p.x).member("y", p.y);
+        if (p.rot) writeForm(w.key("rot"), *p.rot);
+        if (p.travel) writeForm(w.key("travel"), *p.travel);
+        const double rpm = objectRpm(p, kin.rpms);
+        w.member("rpm", rpm);
+        w.member("ratio", kin.rpms.empty() || kin.rpms[0] == 0 ? std::string("—") : ratioText(rpm / kin.rpms[0]));
+    }
+    const LoadFlow& loads = model.loads();
+    if (auto l = loads.byId.find(id); l != loads.byId.end()) writeLoad(w.key("load"), l->second);
+    const TrainGeometry& geometry = model.geometry();
+    if (auto g = geometry.objects.find(id); g != geometry.objects.end()) writeGeometry(w, g->second);
+    w.endObject();
+}
+
+void writePairs(JsonWriter& w, const TrainGeometry& geometry) {
+    w.key("pairs").beginObject();
+    for (const auto& [id, pair] : geometry.pairs) {
+        w.key(std::to_string(id)).beginObject();
+        w.member("kind", pairKindName(pair.kind)).member("a", pair.a).member("alphaW", pair.alphaW);
+        if (pair.lag) w.member("lag", *pair.lag);
+        w.member("contactRatio", pair.contactRatio).endObject();
+    }
+    w.endObject();
+}
+
+void writeDrives(JsonWriter& w, const Design& design, const LoadFlow& loads) {
+    w.key("drives").beginArray();
+    for (std::size_t i = 0; i < loads.drives.size(); ++i) {
+        const DriveLoad& d = loads.drives[i];
+        w.beginObject().member("torque", d.torque).member("power", d.power).key("required");
+        if (d.required)
+            w.beginObject().member("torque", d.required->torque).member("power", d.required->power).endObject();
+        else
+            w.null();
+        w.member("note", driveNote(design, loads, static_cast<int>(i))).endObject();
+    }
+    w.endArray();
 }
 
 } // namespace
 
-Json trainReport(const TrainModel& model) {
-    const Design& design = model.design();
-    const TrainGeometry& geometry = model.geometry();
-    const TrainKinematics& kin = model.kinematics();
-    const LoadFlow& loads = model.loads();
-
-    Json objects = objectWithRoom(design.objects().size());
-    for (const DesignObject& object : design.objects()) {
-        const int id = object.id;
-        Json r = objectWithRoom(kObjectKeys);
-        r["type"] = std::string(objectTypeName(object.type));
-        auto s = kin.states.find(id);
-        if (s != kin.states.end()) {
-            r["level"] = s->second.level;
-            r["x"] = s->second.x;
-            r["y"] = s->second.y;
-            if (s->second.rot) r["rot"] = formJson(*s->second.rot);
-            if (s->second.travel) r["travel"] = formJson(*s->second.travel);
-            const double rpm = objectRpm(s->second, kin.rpms);
-            r["rpm"] = rpm;
-            r["ratio"] = kin.rpms.empty() || kin.rpms[0] == 0 ? "—" : ratioText(rpm / kin.rpms[0]);
-        }
-        auto l = loads.byId.find(id);
-        if (l != loads.byId.end()) r["load"] = loadJson(l->second);
-        auto g = geometry.objects.find(id);
-        if (g != geometry.objects.end()) addGeometry(r, g->second);
-        appendMember(objects, std::to_string(id), std::move(r));
-    }
-
-    Json pairs = objectWithRoom(geometry.pairs.size());
-    for (const auto& [id, pair] : geometry.pairs) {
-        Json p = {{"kind", std::string(pairKindName(pair.kind))}, {"a", pair.a}, {"alphaW", pair.alphaW}};
-        if (pair.lag) p["lag"] = *pair.lag;
-        p["contactRatio"] = pair.contactRatio;
-        appendMember(pairs, std::to_string(id), std::move(p));
-    }
-
-    Json warnings = objectWithRoom(geometry.warnings.size());
-    for (const auto& [id, list] : geometry.warnings)
-        if (!list.empty()) appendMember(warnings, std::to_string(id), list);
-
-    Json drives = Json::array();
-    for (size_t i = 0; i < loads.drives.size(); ++i) {
-        const DriveLoad& d = loads.drives[i];
-        Json required = nullptr;
-        if (d.required) required = Json{{"torque", d.required->torque}, {"power", d.required->power}};
-        drives.push_back(Json{{"torque", d.torque},
-                              {"power", d.power},
-                              {"required", required},
-                              {"note", driveNote(design, loads, static_cast<int>(i))}});
-    }
-
-    Json report = objectWithRoom(4);
-    appendMember(report, "objects", std::move(objects));
-    appendMember(report, "pairs", std::move(pairs));
-    appendMember(report, "warnings", std::move(warnings));
-    appendMember(report, "drives", std::move(drives));
-    return report;
+std::string trainReport(const TrainModel& model) {
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject().key("objects").beginObject();
+    for (const DesignObject& object : model.design().objects()) writeObject(w, model, object);
+    w.endObject();
+    writePairs(w, model.geometry());
+    w.key("warnings").beginObject();
+    for (const auto& [id, list] : model.geometry().warnings)
+        if (!list.empty()) w.member(std::to_string(id), list);
+    w.endObject();
+    writeDrives(w, model.design(), model.loads());
+    w.endObject();
+    return out;
 }
 
 } // namespace cogsmith

@@ -66,6 +66,60 @@ TEST(ParseJson, KeepsKeyOrderAndRoundTrips) {
     EXPECT_EQ(writeJson(*v), text);
 }
 
+TEST(ParseJson, ARepeatedKeyKeepsItsFirstPlaceAndTakesTheLastValue) {
+    // Small records compare keys; records of many keys look them up in an
+    // index: both read a repeated key the same way, at any depth.
+    std::string many = R"({"k0":0)";
+    for (int i = 1; i < 40; ++i) many += ",\"k" + std::to_string(i) + "\":" + std::to_string(i);
+    many += R"(,"k3":{"a":1,"b":2,"a":[3]},"k39":"last"})";
+    auto v = parseJson(many);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->size(), 40u);
+    EXPECT_EQ(std::next(v->begin(), 3).key(), "k3");
+    EXPECT_EQ(writeJson(v->at("k3")), R"({"a":[3],"b":2})");
+    EXPECT_EQ(v->at("k39"), "last");
+    EXPECT_EQ((--v->end()).key(), "k39");
+    EXPECT_EQ(writeJson(*parseJson(R"({"x":1,"y":2,"x":3})")), R"({"x":3,"y":2})");
+}
+
+TEST(JsonWriter, WritesWhatWriteJsonWritesForTheSameValue) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::optional<double> none;
+    std::string text;
+    JsonWriter w(text);
+    w.beginObject()
+        .member("int", -7)
+        .member("size", std::size_t{18446744073709551615ULL})
+        .member("whole", 2.0)
+        .member("tiny", 1e-7)
+        .member("nan", nan)
+        .member("flag", false)
+        .member("text", "q\"\n\x01\xc3\xa9")
+        .member("none", none)
+        .member("some", std::optional<int>(3))
+        .member("list", std::vector<double>{0.1, -0.0})
+        .member("names", std::vector<std::string>{"a", ""});
+    w.key("empty").beginArray().endArray();
+    w.key("nested").beginObject().key("deep").beginArray().value(1).beginObject().endObject().endArray().endObject();
+    w.member("value", sample()).endObject();
+
+    const Json same = {{"int", -7},
+                       {"size", 18446744073709551615ULL},
+                       {"whole", 2.0},
+                       {"tiny", 1e-7},
+                       {"nan", nan},
+                       {"flag", false},
+                       {"text", "q\"\n\x01\xc3\xa9"},
+                       {"none", nullptr},
+                       {"some", 3},
+                       {"list", {0.1, -0.0}},
+                       {"names", {"a", ""}},
+                       {"empty", Json::array()},
+                       {"nested", {{"deep", {1, Json::object()}}}},
+                       {"value", sample()}};
+    EXPECT_EQ(text, writeJson(same));
+}
+
 TEST(AppendMember, BuildsTheRecordKeyByKeyInOrder) {
     // Past the room asked for, and into a null that becomes a record: the
     // values keep their order and their contents.
