@@ -156,6 +156,13 @@ def run_scenarios(program, cli, shots, work):
                 check(menu[item]["enabled"] == enabled, f"{item} enabled={menu[item]['enabled']} after {view}")
         print("ok - check marks and 3D availability follow the application")
 
+        # Help > About shows the program's own box, through the dialogs.
+        h.send(do="menu", id="about")
+        about = h.wait_event("dialog", kind="about")
+        check(about["name"] == "Cogsmith Pro" and about["version"] and about["website"].startswith("https://"),
+              f"the About box: {about}")
+        print("ok - Help > About shows the program's name, version and site")
+
         # Save As through the scripted dialog: ".cs" is added, the file reads back.
         h.answer("save", os.path.join(docs, "box"))
         h.send(do="menu", id="save_as")

@@ -2,6 +2,7 @@
 // addresses, no log and no control channel.
 #include "host/src/files/file_rules.h"
 #include "host/src/lib/desktop_host.h"
+#include "host/src/lib/menu_model.h"
 
 namespace cogsmith {
 
@@ -60,6 +61,13 @@ public:
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
         onResponse(dialog, [](int) {});
         gtk_widget_show(dialog);
+    }
+
+    void about() override {
+        GtkWindow* parent = parent_();
+        GdkPixbuf* logo = parent ? gtk_window_get_icon(parent) : nullptr;
+        gtk_show_about_dialog(parent, "program-name", kProductName, "version", COGSMITH_VERSION, "comments",
+                              kProductPurpose, "website", kProductSite, logo ? "logo" : nullptr, logo, nullptr);
     }
 
 private:

@@ -140,13 +140,7 @@ void onItemActivate(GtkMenuItem*, ItemData* data) {
     case MenuKind::SelectAll:
         webkit_web_view_execute_editing_command(focusedView(host), WEBKIT_EDITING_COMMAND_SELECT_ALL);
         break;
-    case MenuKind::About: {
-        GdkPixbuf* logo = gtk_window_get_icon(GTK_WINDOW(host.window));
-        gtk_show_about_dialog(GTK_WINDOW(host.window), "program-name", kProductName, "version", COGSMITH_VERSION,
-                              "comments", "Involute gear designer and simulator.", "website", "https://cogsmith.app/",
-                              logo ? "logo" : nullptr, logo, nullptr);
-        break;
-    }
+    case MenuKind::About: host.platform.dialogs->about(); break;
     case MenuKind::Separator: break;
     }
 }

@@ -90,7 +90,7 @@ const std::vector<MenuEntry>& menuEntries() {
         separator("Help"),
         item("Help", "cogsmith.app", "website"),
         separator("Help"),
-        standard("Help", "About", MenuKind::About, ""),
+        MenuEntry{"Help", "", "About", "about", MenuKind::About, ""},
     };
     return entries;
 }

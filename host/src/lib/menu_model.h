@@ -11,6 +11,8 @@
 namespace cogsmith {
 
 inline constexpr const char* kProductName = "Cogsmith Pro";
+inline constexpr const char* kProductPurpose = "Involute gear designer and simulator.";
+inline constexpr const char* kProductSite = "https://cogsmith.app/";
 
 enum class MenuKind { Item, Check, Separator, Cut, Copy, Paste, SelectAll, About };
 

@@ -49,6 +49,8 @@ public:
     virtual void confirmReplace(const std::string& path, std::function<void(bool)> done) = 0;
     // A message with one Close button; nobody waits for it.
     virtual void message(const std::string& title, const std::string& text) = 0;
+    // The program's name, version, purpose and web site; nobody waits for it.
+    virtual void about() = 0;
 };
 
 // Opens a web address (already checked to be one) elsewhere. Nothing on

@@ -2,6 +2,7 @@
 // logged with its texts), web addresses logged instead of opened, the log of
 // JSON lines, and the control FIFO.
 #include "host/src/lib/desktop_host.h"
+#include "host/src/lib/menu_model.h"
 #include "host/src/lib/test_script.h"
 
 #include <fstream>
@@ -90,6 +91,14 @@ public:
 
     void message(const std::string& title, const std::string& text) override {
         trace_.log("dialog", {{"kind", "message"}, {"title", title}, {"text", text}});
+    }
+
+    void about() override {
+        trace_.log("dialog", {{"kind", "about"},
+                              {"name", kProductName},
+                              {"version", COGSMITH_VERSION},
+                              {"comments", kProductPurpose},
+                              {"website", kProductSite}});
     }
 
 private:
