@@ -77,18 +77,21 @@ std::optional<std::string> stringValue(const Json& record, const char* key) {
 
 Document documentInIdOrder(const Document& doc) {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_object()) return doc;
-    std::vector<std::pair<long long, std::string>> keys;
-    std::vector<std::string> other;
-    for (auto it = doc["objects"].begin(); it != doc["objects"].end(); ++it) {
-        if (auto id = idOfKey(it.key())) keys.emplace_back(*id, it.key());
-        else other.push_back(it.key());
+    using Member = Json::object_t::value_type;
+    std::vector<std::pair<long long, const Member*>> keyed;
+    std::vector<const Member*> other;
+    for (const Member& m : doc["objects"].get_ref<const Json::object_t&>()) {
+        if (auto id = idOfKey(m.first)) keyed.emplace_back(*id, &m);
+        else other.push_back(&m);
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Json objects = Json::object();
-    for (const auto& [id, key] : keys) objects[key] = doc["objects"][key];
-    for (const std::string& key : other) objects[key] = doc["objects"][key];
-    Document out = doc;
-    out["objects"] = std::move(objects);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Keys of a record are unique, so each is appended without a search.
+    Json objects = objectWithRoom(keyed.size() + other.size());
+    for (const auto& [id, m] : keyed) appendMember(objects, m->first, m->second);
+    for (const Member* m : other) appendMember(objects, m->first, m->second);
+    Document out = objectWithRoom(doc.size());
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        appendMember(out, it.key(), it.key() == "objects" ? std::move(objects) : it.value());
     return out;
 }
 
