@@ -1,4 +1,5 @@
 // edit: tree operations applied to a document, in order.
+#include "app/property_edits.h"
 #include "cli/command.h"
 #include "document/design.h"
 #include "document/tree.h"
@@ -38,6 +39,26 @@ public:
         std::string list;
         for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
         malformed(std::string("\"") + key + "\" must be one of " + list);
+    }
+
+    bool flag(const char* key) const {
+        const Json* v = find(key);
+        if (!v) return false;
+        if (!v->is_boolean()) malformed(std::string("\"") + key + "\" must be true or false");
+        return v->get<bool>();
+    }
+
+    std::string text(const char* key) const {
+        const Json* v = find(key);
+        if (!v || !v->is_string()) malformed(std::string("\"") + key + "\" must be a text");
+        return v->get<std::string>();
+    }
+
+    double number(const char* key) const {
+        const Json* v = find(key);
+        if (!v || !v->is_number() || !std::isfinite(v->get<double>()))
+            malformed(std::string("\"") + key + "\" must be a number");
+        return v->get<double>();
     }
 
     const Json& any(const char* key) const {
@@ -89,7 +110,7 @@ void apply(Document& doc, const Json& op, std::size_t index, TypeMemory& bank) {
     OpFields fields(op, index);
     if (!op.is_object()) fields.malformed("not a JSON object");
     const std::string name = fields.oneOf("op", {"addChild", "removeSubtree", "changeType", "setConnection",
-                                                 "setShared", "setHelix", "setRole", "removeDrive", "clear"});
+                                                 "setShared", "setHelix", "setRole", "removeDrive", "clear", "set"});
     if (name == "addChild") {
         int parentId = fields.integer("parent");
         std::string type = fields.oneOf("type", kTypes);
@@ -134,6 +155,10 @@ void apply(Document& doc, const Json& op, std::size_t index, TypeMemory& bank) {
         if (objectTypeFromName(stringOr(object, "type", "")) != ObjectType::Planetary)
             throw InputError{objectReference(object) + " is not " + withArticle(typeLabel("planetary"))};
         setRole(doc, id, member, role);
+    } else if (name == "set") {
+        FieldSet set{fields.integer("id"), fields.text("field"), fields.number("value"), fields.flag("shift")};
+        existing(doc, set.id);
+        if (Status done = setObjectField(doc, set); !done) throw InputError{done.message()};
     } else if (name == "removeDrive") {
         int driveId = fields.integer("id");
         const Json& drives = doc["drives"];

@@ -91,6 +91,29 @@ TEST(EditCommand, ARefusalPrintsItsReasonAndNoDocument) {
     }
 }
 
+TEST(EditCommand, SetAppliesThePanelFieldsRules) {
+    // Shift+Enter of 30 teeth keeps the pitch diameter of the pair; a typed
+    // angle is stored wrapped; the ring refusal names the sun's teeth.
+    CliRun r = edit({R"({"op":"addChild","parent":1,"type":"gear"})",
+                     R"({"op":"set","id":1,"field":"N","value":30,"shift":true})",
+                     R"({"op":"set","id":2,"field":"angle","value":4.71238898038469})",
+                     R"({"op":"set","id":2,"field":"backlash","value":20})"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json objects = parsedOutput(r.out)["objects"];
+    EXPECT_EQ(objects["1"]["N"], 30);
+    EXPECT_EQ(objects["2"]["module"], 1);
+    EXPECT_NEAR(objects["2"]["angle"].get<double>(), -1.5707963267948966, 1e-12);
+    EXPECT_EQ(objects["2"]["backlash"], 5);
+
+    CliRun refused = edit({R"({"op":"changeType","id":1,"type":"planetary"})",
+                           R"({"op":"set","id":1,"field":"ringN","value":20})"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("leaves the sun gear 2 teeth"), std::string::npos) << refused.err;
+    EXPECT_EQ(edit({R"({"op":"set","id":1,"field":"N","value":"many"})"}).err.rfind("error: op 1: \"value\" must be a number", 0),
+              0u);
+}
+
 TEST(EditCommand, MalformedOperationsAreInputErrorsNamingTheOp) {
     const std::string fine = R"({"op":"addChild","parent":1,"type":"gear"})";
     struct Case {
