@@ -77,6 +77,7 @@ public:
     void whenReady(std::function<void()> listener);
 
     const Document& doc() const { return doc_; }
+    const TrainModel& model() const { return train_; }
     const TrainGeometry& geometry() const { return train_.geometry(); }
     const TrainKinematics& kinematics() const { return train_.kinematics(); }
     const DriveAngles& thetas() const { return train_.angles(); }

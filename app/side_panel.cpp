@@ -1,0 +1,720 @@
+#include "app/side_panel.h"
+
+#include "app/property_edits.h"
+#include "app/value_field.h"
+#include "document/field_limits.h"
+#include "document/numbers.h"
+#include "document/tree.h"
+#include "geometry/external_gear.h"
+#include "train/loads.h"
+#include "train/motion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace cogsmith {
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180;
+constexpr const char* kMathTooltip = "Math with units allowed, e.g. 10mm+0.5in";
+constexpr const char* kStepperTooltip = "Click: step (Shift: other step) · drag sideways: change continuously";
+
+// ---- reading the editor ------------------------------------------------------
+
+DisplayUnits unitsOf(const Document& doc) {
+    const Json& s = doc.contains("settings") ? doc["settings"] : Json();
+    return {stringOr(s, "unitSystem", "metric"), numberOr(s, "scale", 4)};
+}
+
+std::optional<int> selectedId(const Document& doc) {
+    const Json* v = doc.contains("selectedId") ? &doc["selectedId"] : nullptr;
+    if (!v || !v->is_number_integer() || !findObject(doc, v->get<int>())) return std::nullopt;
+    return v->get<int>();
+}
+
+int rootId(const Document& doc) { return integerOr(doc, "rootId", 1); }
+
+std::string idText(int id) { return "#" + std::to_string(id); }
+
+std::string objectKey(int id, std::string_view field) { return "obj." + std::to_string(id) + "." + std::string(field); }
+
+// ---- widgets -------------------------------------------------------------------
+
+PanelWidget widget(std::string key, WidgetKind kind, std::string label, std::string value = "") {
+    PanelWidget w;
+    w.key = std::move(key);
+    w.kind = kind;
+    w.label = std::move(label);
+    w.value = std::move(value);
+    return w;
+}
+
+PanelWidget button(std::string key, std::string label, std::string tooltip) {
+    PanelWidget w = widget(std::move(key), WidgetKind::Button, std::move(label));
+    w.tooltip = std::move(tooltip);
+    return w;
+}
+
+PanelWidget remark(std::string key, std::string text, bool warning = false) {
+    PanelWidget w = widget(std::move(key), WidgetKind::Remark, "", std::move(text));
+    w.marked = warning;
+    return w;
+}
+
+// ---- number fields ---------------------------------------------------------------
+
+// A value field of the panel: what it shows and how a typed value is written.
+struct NumberField {
+    std::string key;
+    std::string label;
+    ValueFieldSpec spec;
+    double value = 0; // as stored now
+    std::string tooltip = kMathTooltip;
+    std::string suffix;
+    std::vector<PanelOption> buttons;
+    bool steppers = true;
+    bool readOnly = false;
+    std::string remarkAfter;
+    // Writes an entered or stepped value; `editKey` merges successive edits.
+    std::string editKey;
+    std::function<Status(Document&, double value, bool shift)> write;
+};
+
+ValueFieldSpec spec(Quantity q, std::optional<double> min, std::optional<double> max, std::optional<DragRange> drag = {},
+                    int decimals = 4) {
+    ValueFieldSpec s;
+    s.quantity = q;
+    s.min = min;
+    s.max = max;
+    s.drag = drag;
+    s.decimals = decimals;
+    return s;
+}
+
+ValueFieldSpec wholeSpec(double min, double max, std::optional<DragRange> drag = {}) {
+    ValueFieldSpec s = spec(Quantity::Plain, min, max, drag, 0);
+    s.integer = true;
+    return s;
+}
+
+// A field written through setObjectField under the object's own field name.
+NumberField objectField(int id, const Json& object, std::string field, std::string label, ValueFieldSpec s,
+                        std::string editKey = "") {
+    NumberField f;
+    f.key = objectKey(id, field);
+    f.label = std::move(label);
+    f.spec = std::move(s);
+    const Json* at = &object;
+    std::size_t start = 0;
+    while (at && start <= field.size()) { // dotted paths: "wheels.0.N"
+        const std::size_t dot = field.find('.', start);
+        const std::string step = field.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (at->is_array() && !step.empty() && std::isdigit(static_cast<unsigned char>(step[0])))
+            at = std::stoul(step) < at->size() ? &(*at)[std::stoul(step)] : nullptr;
+        else
+            at = at->is_object() && at->contains(step) ? &(*at)[step] : nullptr;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    f.value = at && at->is_number() ? at->get<double>() : 0;
+    f.editKey = "f:" + std::to_string(id) + ":" + (editKey.empty() ? field : editKey);
+    f.write = [id, field](Document& d, double v, bool shift) { return setObjectField(d, {id, field, v, shift}); };
+    return f;
+}
+
+ValueFieldSpec moduleSpec(const DisplayUnits& units) {
+    ValueFieldSpec s = spec(Quantity::Plain, 0.05, 100, DragRange{0.2, 12, true, 0});
+    const bool imperial = units.unitSystem == "imperial";
+    s.display = DisplayConversion{[imperial](double m) { return moduleToDisplay(m, imperial ? "imperial" : "metric"); },
+                                  [imperial](double v) { return moduleFromDisplay(v, imperial ? "imperial" : "metric"); },
+                                  moduleLabel(units.unitSystem)};
+    s.step = moduleStep(units.unitSystem);
+    return s;
+}
+
+void addToothSystem(std::vector<NumberField>& out, int id, const Json& object, const DisplayUnits& units) {
+    const bool imperial = units.unitSystem == "imperial";
+    NumberField m = objectField(id, object, "module", imperial ? "Diametral pitch (P):" : "Module (M):", moduleSpec(units));
+    m.tooltip = "Shared by all gears meshing together";
+    out.push_back(std::move(m));
+}
+
+void addPressureAngle(std::vector<NumberField>& out, int id, const Json& object) {
+    ValueFieldSpec s = spec(Quantity::Angle, 10 * kDeg, 35 * kDeg, DragRange{14.5 * kDeg, 30 * kDeg, false, 0.5 * kDeg});
+    s.step = [](double v, bool up, bool shift) { return v + (up ? 1 : -1) * (shift ? 5 : 0.5) * kDeg; };
+    out.push_back(objectField(id, object, "pressureAngle", "Pressure angle (PA):", std::move(s), "pa"));
+}
+
+double helixAngleOf(const Json& object) {
+    const Helix h = readHelix(object.contains("helix") ? object["helix"] : Json());
+    return h.spur() ? 0 : h.angle;
+}
+
+void gearFields(std::vector<NumberField>& out, const Document& doc, int id, const Json& object, const DisplayUnits& units) {
+    const TeethRange range = teethRange(doc, id);
+    NumberField n = objectField(id, object, "N", "Number of teeth (N):",
+                                wholeSpec(range.min, range.max, DragRange{double(range.min), 200, false, 1}));
+    n.tooltip = "Shift+Enter keeps the pitch diameter (changes the module)";
+    out.push_back(std::move(n));
+    addToothSystem(out, id, object, units);
+    NumberField d = objectField(id, object, "D", "Pitch diameter (D):", spec(Quantity::Length, 1, std::nullopt));
+    d.value = numberOr(object, "module", 2) / std::cos(helixAngleOf(object)) * numberOr(object, "N", 15);
+    d.tooltip = "Enter: changes the teeth count, Shift+Enter: changes the module";
+    d.remarkAfter = std::string("* Shift + Enter: modifies the ") +
+                    (units.unitSystem == "imperial" ? "diametral pitch" : "module");
+    out.push_back(std::move(d));
+    addPressureAngle(out, id, object);
+    NumberField x = objectField(id, object, "shift", "Profile shift (x):",
+                                spec(Quantity::Plain, -1, 2, DragRange{-0.5, 1.2, false, 0}, 3));
+    x.buttons = {{"noUndercut", "No undercut", "Minimum shift that avoids undercut", false}};
+    out.push_back(std::move(x));
+    const double module = numberOr(object, "module", 2);
+    NumberField b = objectField(id, object, "backlash", "Backlash:",
+                                spec(Quantity::Length, 0, 5, DragRange{0, 0.5 * module, false, 0}));
+    b.tooltip = "Circumferential tooth thinning of this gear";
+    out.push_back(std::move(b));
+    if (stringOr(object, "type", "") == "internal")
+        out.push_back(objectField(id, object, "rim", "Rim thickness:",
+                                  spec(Quantity::Length, 0.5, std::nullopt, DragRange{1, 30, false, 0})));
+}
+
+void rackFields(std::vector<NumberField>& out, const Editor& editor, int id, const Json& object,
+                const DisplayUnits& units) {
+    addToothSystem(out, id, object, units);
+    addPressureAngle(out, id, object);
+    if (stringOr(object, "display", "fade") == "length") {
+        out.push_back(objectField(id, object, "teeth", "Length (teeth):", wholeSpec(1, 1000, DragRange{1, 200, false, 1})));
+    } else {
+        NumberField m = objectField(id, object, "endMargin", "End margin:",
+                                    spec(Quantity::Length, 0, std::nullopt, DragRange{0, 200, false, 0}));
+        if (auto window = rackWindow(editor.model().design(), editor.geometry(), id)) {
+            m.value = window->margin;
+            m.suffix = std::to_string(window->teeth) + " teeth";
+        }
+        m.buttons = {{"auto", "Auto", "Largest tip radius + one pitch", false}};
+        m.tooltip = "How far the rack reaches past the outermost contact point (Auto: largest tip radius + one pitch). "
+                    "The value in brackets is the whole teeth used for export";
+        out.push_back(std::move(m));
+    }
+    out.push_back(objectField(id, object, "bodyHeight", "Body height:",
+                              spec(Quantity::Length, 0.5, std::nullopt, DragRange{1, 40, false, 0})));
+}
+
+void planetaryFields(std::vector<NumberField>& out, int id, const Json& object, const DisplayUnits& units) {
+    addToothSystem(out, id, object, units);
+    addPressureAngle(out, id, object);
+    out.push_back(objectField(id, object, "sunN", "Sun gear (SN):", wholeSpec(4, 300, DragRange{4, 200, false, 1})));
+    out.push_back(objectField(id, object, "planetN", "Planet gears (PN):", wholeSpec(4, 300)));
+    out.push_back(objectField(id, object, "ringN", "Ring gear (RN):", wholeSpec(12, 400, DragRange{12, 200, false, 1})));
+    out.push_back(objectField(id, object, "planets", "Number of planets:", wholeSpec(1, 12, DragRange{1, 8, false, 1})));
+    const double module = numberOr(object, "module", 2);
+    NumberField b = objectField(id, object, "backlash", "Backlash:",
+                                spec(Quantity::Length, 0, 5, DragRange{0, 0.5 * module, false, 0}));
+    b.tooltip = "Circumferential tooth thinning, shared by both meshes of the set";
+    out.push_back(std::move(b));
+    out.push_back(objectField(id, object, "rim", "Ring rim:",
+                              spec(Quantity::Length, 0.5, std::nullopt, DragRange{1, 30, false, 0})));
+}
+
+void wheelSetFields(std::vector<NumberField>& out, const Editor& editor, int id, const Json& object) {
+    const std::string type = stringOr(object, "type", "");
+    const auto g = editor.geometry().objects.find(id);
+    const bool flat = type == "belt" && g != editor.geometry().objects.end() && g->second.flat;
+    const char* names[] = {"Primary", "Secondary"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string wheel = "wheels." + std::to_string(i);
+        const std::string w = "w" + std::to_string(i);
+        if (flat) {
+            out.push_back(objectField(id, object, wheel + ".D", std::string(names[i]) + " wheel \xC3\x98:",
+                                      spec(Quantity::Length, 2, std::nullopt, DragRange{5, 400, false, 0}), w + "D"));
+        } else {
+            const double most = type == "chain" ? 200 : 300;
+            out.push_back(objectField(id, object, wheel + ".N",
+                                      std::string(names[i]) + " wheel (" + (i ? "SN" : "PN") + "):",
+                                      wholeSpec(type == "chain" ? 6 : 8, most, DragRange{type == "chain" ? 6.0 : 8.0, 120, false, 1}),
+                                      w + "N"));
+        }
+    }
+    NumberField d = objectField(id, object, "distanceTarget", "Wheel distance (D):",
+                                spec(Quantity::Length, 1, std::nullopt, DragRange{20, 1000, false, 0}, 2));
+    if (g != editor.geometry().objects.end()) d.suffix = formatNumber(g->second.d, 2);
+    d.tooltip = type == "chain" ? "Target distance; the value in brackets is the real one, snapped to a whole, even "
+                                  "number of links"
+                : flat ? "Target distance; the value in brackets is the real one"
+                       : "Target distance; the value in brackets is the real one, snapped to a whole number of belt "
+                         "teeth";
+    out.push_back(std::move(d));
+}
+
+std::vector<NumberField> propertyFields(const Editor& editor, int id) {
+    const Document& doc = editor.doc();
+    const Json& object = *findObject(doc, id);
+    const DisplayUnits units = unitsOf(doc);
+    const std::string type = stringOr(object, "type", "");
+    std::vector<NumberField> out;
+    if (type == "gear" || type == "internal") gearFields(out, doc, id, object, units);
+    else if (type == "rack") rackFields(out, editor, id, object, units);
+    else if (type == "planetary") planetaryFields(out, id, object, units);
+    else if (type == "chain" || type == "belt") wheelSetFields(out, editor, id, object);
+    return out;
+}
+
+// The share of the parent's torque this object gets now (the automatic one
+// while none is stored).
+double loadShareNow(const Editor& editor, int id, int parentId) {
+    const LoadFlow& loads = editor.model().loads();
+    if (auto p = loads.byId.find(parentId); p != loads.byId.end())
+        for (const LoadLink& l : p->second.links)
+            if (l.childId == id) return l.share;
+    return 0;
+}
+
+std::vector<NumberField> connectionFields(const Editor& editor, int id) {
+    const Document& doc = editor.doc();
+    const Json& object = *findObject(doc, id);
+    const std::string type = stringOr(object, "type", "");
+    std::vector<NumberField> out;
+    ValueFieldSpec angle = spec(Quantity::Angle, std::nullopt, std::nullopt,
+                                DragRange{-180 * kDeg, 180 * kDeg, false, 0.5 * kDeg});
+    if (id == rootId(doc)) {
+        out.push_back(objectField(id, object, "x", "X position:", spec(Quantity::Length, -1000000, std::nullopt)));
+        out.push_back(objectField(id, object, "y", "Y position:", spec(Quantity::Length, -1000000, std::nullopt)));
+        if (type == "chain" || type == "belt") {
+            NumberField dir = objectField(id, object, "angle", "Direction:", angle);
+            dir.tooltip = "Direction of the second wheel";
+            out.push_back(std::move(dir));
+        }
+        return out;
+    }
+    const Json* parent = parentOf(doc, id);
+    NumberField share = objectField(id, object, "loadShare", "Load share:",
+                                    spec(Quantity::Percent, 0, 1, DragRange{0, 1, false, 0.01}));
+    if (!object["loadShare"].is_number() && parent) share.value = loadShareNow(editor, id, integerOr(*parent, "id", 0));
+    share.buttons = {{"auto", "Auto", "Equal split between the branches", false}};
+    share.tooltip = "Part of the parent's torque that goes into this branch (Auto = equal split)";
+    out.push_back(std::move(share));
+    const bool onRack = parent && stringOr(*parent, "type", "") == "rack";
+    const bool axle = stringOr(object, "connection", "") == "axle";
+    if (onRack) {
+        NumberField d = objectField(id, object, "angle", "Contact distance:",
+                                    spec(Quantity::Length, -1000000, std::nullopt, DragRange{-200, 200, false, 0}));
+        d.tooltip = "Distance along the rack from the parent gear's contact point (negative: the other side)";
+        out.push_back(std::move(d));
+    } else if (type == "chain" || type == "belt") {
+        out.push_back(objectField(id, object, "angle", "Direction:", angle));
+    } else if (!axle) {
+        out.push_back(objectField(id, object, "angle", "Connection angle:", angle));
+    } else if (type == "gear" || type == "internal") {
+        NumberField phase = objectField(id, object, "angle", "Axle phase:", angle);
+        phase.tooltip = "Rotation offset relative to the parent on the shared axle";
+        out.push_back(std::move(phase));
+    }
+    return out;
+}
+
+// ---- drives ----------------------------------------------------------------------
+
+const Json* driveById(const Document& doc, int driveId) {
+    if (!doc.contains("drives") || !doc["drives"].is_array()) return nullptr;
+    for (const Json& d : doc["drives"])
+        if (integerOr(d, "id", 0) == driveId) return &d;
+    return nullptr;
+}
+
+Json* driveById(Document& doc, int driveId) {
+    return const_cast<Json*>(driveById(static_cast<const Document&>(doc), driveId));
+}
+
+std::vector<NumberField> driveFields(const Editor& editor, int index) {
+    const Document& doc = editor.doc();
+    const Json& drive = doc["drives"][static_cast<std::size_t>(index)];
+    const int driveId = integerOr(drive, "id", index + 1);
+    const std::string prefix = "drive." + std::to_string(driveId) + ".";
+    std::vector<NumberField> out;
+
+    NumberField speed;
+    speed.key = prefix + "rpm";
+    speed.label = "Speed:";
+    speed.spec = spec(Quantity::Speed, std::nullopt, std::nullopt, DragRange{-60, 60, false, 0.1});
+    speed.value = numberOr(drive, "rpm", 0);
+    speed.buttons = {{"rev", "Rev", "Reverse the direction", false}};
+    if (index == 0) speed.tooltip = "Shift+Enter: set the RPM of the selected object";
+    speed.editKey = "drive:" + std::to_string(driveId) + ":rpm";
+    speed.write = [driveId, index, &editor](Document& d, double rpm, bool shift) -> Status {
+        if (shift && index == 0) {
+            // The typed speed is the selected object's: drive 1 turns so that it has it.
+            const std::optional<int> selected = selectedId(d);
+            if (!selected) return Refusal{"Select an object first."};
+            const std::optional<double> driveRpm = driveRpmForObjectSpeed(editor.kinematics(), *selected, 0, rpm);
+            if (!driveRpm)
+                return Refusal{objectReference(*findObject(d, *selected)) + " does not turn with drive 1: the speed stays"};
+            rpm = *driveRpm;
+        }
+        Json* target = driveById(d, driveId);
+        if (!target) return Refusal{"No drive " + std::to_string(driveId)};
+        (*target)["rpm"] = clampToLimit(*fieldLimit(index == 0 ? kFirstDriveScope : kFurtherDriveScope, "rpm"), rpm)
+                               .value_or(0);
+        return success();
+    };
+    out.push_back(std::move(speed));
+
+    const Json& load = drive.contains("load") ? drive["load"] : Json();
+    const bool power = stringOr(load, "mode", "torque") == "power";
+    NumberField value;
+    value.key = prefix + "load";
+    value.label = "Load:";
+    value.spec = spec(power ? Quantity::Power : Quantity::Torque, 0, std::nullopt);
+    value.steppers = false;
+    value.editKey = "drive:" + std::to_string(driveId) + ":load";
+    if (index == 0) {
+        value.value = numberOr(load, "value", 0);
+        value.write = [driveId](Document& d, double v, bool) -> Status {
+            Json* target = driveById(d, driveId);
+            if (!target) return Refusal{"No drive " + std::to_string(driveId)};
+            (*target)["load"]["value"] = clampToLimit(*fieldLimit(kFirstDriveScope, "load.value"), v).value_or(0);
+            return success();
+        };
+    } else {
+        const LoadFlow& loads = editor.model().loads();
+        const DriveLoad* dl = static_cast<std::size_t>(index) < loads.drives.size() ? &loads.drives[index] : nullptr;
+        const double required = dl && dl->required ? (power ? dl->required->power : dl->required->torque) : 0;
+        value.value = std::abs(required);
+        value.readOnly = true;
+        value.tooltip = "Worked out from Drive 1: the member torques of a planetary set are coupled";
+    }
+    out.push_back(std::move(value));
+    return out;
+}
+
+PanelWidget valueWidget(const NumberField& f, const DisplayUnits& units) {
+    PanelWidget w = widget(f.key, WidgetKind::Value, f.label, fieldText(f.spec, f.value, units, f.suffix));
+    w.tooltip = f.tooltip;
+    w.steppers = f.steppers && !f.readOnly;
+    w.disabled = f.readOnly;
+    w.options = f.buttons;
+    return w;
+}
+
+void addFields(std::vector<PanelWidget>& out, const std::vector<NumberField>& fields, const DisplayUnits& units) {
+    for (const NumberField& f : fields) {
+        out.push_back(valueWidget(f, units));
+        if (!f.remarkAfter.empty()) out.push_back(remark(f.key + ".remark", f.remarkAfter));
+    }
+}
+
+// ---- sections ----------------------------------------------------------------------
+
+void animationSection(std::vector<PanelWidget>& out, const Editor& editor) {
+    const Document& doc = editor.doc();
+    const DisplayUnits units = unitsOf(doc);
+    out.push_back(widget("anim", WidgetKind::Heading, "Animation:"));
+    PanelWidget play = button("anim.play", "Start/Stop", "Start or stop the animation");
+    play.marked = !editor.clock().stopped;
+    out.push_back(play);
+    out.push_back(button("anim.freeze", "Freeze", "Stop at once and keep the positions"));
+    out.push_back(button("anim.reset", "Reset", "Back to the start positions"));
+    const Json& drives = doc["drives"];
+    const Design& design = editor.model().design();
+    for (std::size_t i = 0; i < drives.size(); ++i) {
+        const Json& d = drives[i];
+        const int driveId = integerOr(d, "id", static_cast<int>(i) + 1);
+        const std::string prefix = "drive." + std::to_string(driveId);
+        if (drives.size() > 1) {
+            const Json& target = d.contains("target") ? d["target"] : Json();
+            const int objectId = integerOr(target, "objectId", rootId(doc));
+            const Json* object = findObject(doc, objectId);
+            std::string heading = "Drive " + std::to_string(i + 1) + ": ";
+            if (i == 0) heading += "driver " + idText(objectId) + " " + (object ? typeLabel(stringOr(*object, "type", "")) : "");
+            else heading += idText(objectId) + " " + memberLabel(stringOr(target, "member", ""));
+            out.push_back(widget(prefix, WidgetKind::Heading, heading));
+        }
+        const std::vector<NumberField> fields = driveFields(editor, static_cast<int>(i));
+        out.push_back(valueWidget(fields[0], units));
+        PanelWidget mode = widget(prefix + ".loadmode", WidgetKind::Radio, "",
+                                  stringOr(d.contains("load") ? d["load"] : Json(), "mode", "torque"));
+        mode.options = {{"torque", "Torque", "", i > 0}, {"power", "Power", "", i > 0}};
+        out.push_back(mode);
+        out.push_back(valueWidget(fields[1], units));
+        if (i > 0) out.push_back(button(prefix + ".remove", "Remove drive", "The member becomes fixed again"));
+        const std::string note = driveNote(design, editor.model().loads(), static_cast<int>(i));
+        if (!note.empty()) out.push_back(remark(prefix + ".note", note));
+    }
+}
+
+void gearsSection(std::vector<PanelWidget>& out, const Editor& editor) {
+    const Document& doc = editor.doc();
+    const std::optional<int> selected = selectedId(doc);
+    out.push_back(widget("gears", WidgetKind::Heading, "Gears:"));
+    out.push_back(button("gears.add", "Add New", "Add a spur gear connected to the selected object"));
+    PanelWidget remove = button("gears.remove", "Remove", "Remove the selected object and everything connected to it");
+    remove.disabled = !selected || *selected == rootId(doc);
+    out.push_back(remove);
+    out.push_back(button("gears.clear", "Clear", "Start again with a single driver gear"));
+
+    const TrainKinematics& kin = editor.kinematics();
+    const bool driveTurns = !kin.rpms.empty() && kin.rpms[0] != 0;
+    for (int id : kin.order) {
+        const Json* object = findObject(doc, id);
+        auto state = kin.states.find(id);
+        if (!object || state == kin.states.end()) continue;
+        const std::string type = stringOr(*object, "type", "");
+        std::string text = idText(id) + " - " + shortName(*object) + " - ratio: ";
+        if (type == "rack") {
+            text += "\xE2\x80\x94 - RPM: " + fixedNumber(rackSpeed(state->second, kin.rpms), 1) + " mm/min";
+        } else {
+            const double rpm = objectRpm(state->second, kin.rpms);
+            text += (driveTurns ? ratioText(rpm / kin.rpms[0]) : "\xE2\x80\x94") + " - RPM: " + twoDecimals(rpm);
+        }
+        text += " - " + typeLabel(type);
+        PanelWidget row = widget("list." + std::to_string(id), WidgetKind::Row, "", text);
+        row.marked = selected && *selected == id;
+        auto w = editor.geometry().warnings.find(id);
+        if (w != editor.geometry().warnings.end() && !w->second.empty()) {
+            row.tooltip = "Warning";
+            row.options = {{"warning", "\xE2\x9A\xA0", "Warning", false}};
+        }
+        out.push_back(row);
+    }
+
+    PanelWidget visibility = widget("visibility", WidgetKind::Radio, "Visibility:",
+                                    stringOr(doc["settings"], "visibility", "all"));
+    visibility.options = {{"all", "All", "All layers are visible", false},
+                          {"same", "Same layer", "Selected object's layer only", false},
+                          {"object", "Object", "Selected object only", false}};
+    out.push_back(visibility);
+
+    out.push_back(widget("types", WidgetKind::Heading, "Gear type:"));
+    const std::string selectedType = selected ? stringOr(*findObject(doc, *selected), "type", "") : "";
+    for (std::string_view type : kObjectTypes) {
+        PanelWidget b = button("type." + std::string(type), typeLabel(type), typeLabel(type));
+        b.marked = selectedType == type;
+        if (!selected) {
+            b.disabled = true;
+            b.tooltip = typeLabel(type) + ": select an object first";
+        } else if (Status allowed = canChangeType(doc, *selected, type); !allowed) {
+            b.disabled = true;
+            b.tooltip = typeLabel(type) + ": " + allowed.message();
+        }
+        out.push_back(b);
+    }
+}
+
+void connectionSection(std::vector<PanelWidget>& out, const Editor& editor, int id) {
+    const Document& doc = editor.doc();
+    const Json& object = *findObject(doc, id);
+    const DisplayUnits units = unitsOf(doc);
+    out.push_back(widget(objectKey(id, "connection.heading"), WidgetKind::Heading, "Connection properties"));
+    if (id == rootId(doc)) {
+        out.push_back(remark(objectKey(id, "root"), "This is the driver: it can be changed but not removed."));
+    } else if (const Json* parent = parentOf(doc, id)) {
+        const std::string parentType = stringOr(*parent, "type", "");
+        PanelWidget p = widget(objectKey(id, "parent"), WidgetKind::Row, "Parent:",
+                               idText(integerOr(*parent, "id", 0)) + " " + typeLabel(parentType));
+        p.options = {{"select", "Select", "Select the parent", false}};
+        out.push_back(p);
+        const auto allowed = allowedConnections(parentType, stringOr(object, "type", ""));
+        auto option = [&allowed](const char* value, const char* label, const char* tooltip) {
+            const bool ok = std::find(allowed.begin(), allowed.end(), value) != allowed.end();
+            return PanelOption{value, label, ok ? tooltip : "Not possible for this pair", !ok};
+        };
+        PanelWidget c = widget(objectKey(id, "connection"), WidgetKind::Radio, "Connection:",
+                               stringOr(object, "connection", ""));
+        c.options = {option("axle", "Axle", "Shares the parent's axle"),
+                     option("mesh", "Gear", "Meshes with the parent's teeth")};
+        out.push_back(c);
+    }
+    addFields(out, connectionFields(editor, id), units);
+}
+
+void propertiesSection(std::vector<PanelWidget>& out, const Editor& editor, int id) {
+    const Document& doc = editor.doc();
+    const Json& object = *findObject(doc, id);
+    const std::string type = stringOr(object, "type", "");
+    out.push_back(widget(objectKey(id, "properties"), WidgetKind::Heading, typeLabel(type) + " properties"));
+    out.push_back(widget(objectKey(id, "name"), WidgetKind::Text, "Name (optional):", stringOr(object, "name", "")));
+    if (type == "rack") {
+        PanelWidget ends = widget(objectKey(id, "rackDisplay"), WidgetKind::Radio, "Rack ends:",
+                                  stringOr(object, "display", "fade"));
+        ends.options = {
+            {"fade", "Fade", "The rack fades out past the outermost contact points", false},
+            {"cut", "Cut", "The rack is cut at fixed lines past the outermost contact points; the teeth slide through",
+             false},
+            {"length", "Length", "A rack with a fixed number of teeth that travels", false}};
+        out.push_back(ends);
+    }
+    addFields(out, propertyFields(editor, id), unitsOf(doc));
+    if (type == "planetary") {
+        PanelWidget autoShift = widget(objectKey(id, "autoShift"), WidgetKind::Checkbox, "Auto profile shift:",
+                                       object.value("autoShift", true) ? "1" : "0");
+        out.push_back(autoShift);
+    }
+    if (type == "chain" || type == "belt")
+        out.push_back(button(objectKey(id, "swap"), "Swap wheels", "Swap the primary and the secondary wheel"));
+    const Helix helix = readHelix(object.contains("helix") ? object["helix"] : Json());
+    if (type != "chain" && type != "belt" && !helix.spur()) {
+        const char* form = helix.form == HelixForm::Helical ? "Helical"
+                           : helix.form == HelixForm::Double ? "Double helical"
+                                                            : "Herringbone";
+        out.push_back(remark(objectKey(id, "helix"),
+                             std::string(form) + " teeth (\xCE\xB2 = " + fixedNumber(helix.angle / kDeg, 1) +
+                                 "\xC2\xB0): every diameter and centre distance here is 1 / cos \xCE\xB2 larger than "
+                                 "the normal module gives. Tooth form and angle are 3D settings.",
+                             true));
+    }
+}
+
+// ---- events ------------------------------------------------------------------------
+
+// Writes through `field` on a copy first, so a refusal changes nothing.
+Status writeField(Editor& editor, const NumberField& field, double value, bool shift) {
+    Document next = editor.doc();
+    if (Status done = field.write(next, value, shift); !done) return done;
+    editor.edit(field.editKey, [&next](Document& d) { d = std::move(next); });
+    return success();
+}
+
+Status numberEvent(Editor& editor, const NumberField& field, const PanelEvent& e) {
+    if (field.readOnly) return success();
+    const DisplayUnits units = unitsOf(editor.doc());
+    if (e.event == "step") return writeField(editor, field, steppedValue(field.spec, field.value, e.text == "up", e.shift, units), e.shift);
+    if (e.event != "enter") return success();
+    Result<double> typed = evaluateFieldText(field.spec, e.text, units);
+    if (!typed) return Refusal{typed.message()};
+    const std::optional<double> value = enteredValue(field.spec, field.value, *typed, e.shift);
+    if (!value) return success();
+    return writeField(editor, field, *value, e.shift);
+}
+
+const NumberField* findField(const std::vector<NumberField>& fields, const std::string& key) {
+    for (const NumberField& f : fields)
+        if (f.key == key) return &f;
+    return nullptr;
+}
+
+// Edits of the selected object that are not number fields.
+Status objectEvent(Editor& editor, int id, const std::string& what, const PanelEvent& e) {
+    const Document& doc = editor.doc();
+    const Json& object = *findObject(doc, id);
+    const std::string key = "f:" + std::to_string(id) + ":";
+    if (what == "parent.select") {
+        if (const Json* parent = parentOf(doc, id)) editor.select(integerOr(*parent, "id", 0));
+    } else if (what == "connection") {
+        if (!parentOf(doc, id)) return Refusal{"The driver has no connection"};
+        Document next = doc;
+        if (!setConnection(next, id, e.text)) return Refusal{"Not possible for this pair"};
+        editor.edit(std::nullopt, [&next](Document& d) { d = std::move(next); });
+    } else if (what == "name") {
+        editor.edit(key + "name", [id, &e](Document& d) { (*findObject(d, id))["name"] = e.text; });
+    } else if (what == "rackDisplay") {
+        if (e.text != "fade" && e.text != "cut" && e.text != "length") return Refusal{"No such rack display"};
+        editor.edit(key + "rackDisplay", [id, &e](Document& d) { (*findObject(d, id))["display"] = e.text; });
+    } else if (what == "autoShift") {
+        editor.edit(key + "autoShift", [id, &e](Document& d) { (*findObject(d, id))["autoShift"] = e.text == "1"; });
+    } else if (what == "swap") {
+        editor.edit(key + "swap", [id](Document& d) {
+            Json& wheels = (*findObject(d, id))["wheels"];
+            if (wheels.is_array() && wheels.size() == 2) std::swap(wheels[0], wheels[1]);
+        });
+    } else if (what == "loadShare.auto") {
+        editor.edit(key + "loadShare", [id](Document& d) { (*findObject(d, id))["loadShare"] = nullptr; });
+    } else if (what == "endMargin.auto") {
+        editor.edit(key + "endMargin", [id](Document& d) { (*findObject(d, id))["endMargin"] = nullptr; });
+    } else if (what == "shift.noUndercut") {
+        const Helix helix = readHelix(object.contains("helix") ? object["helix"] : Json());
+        const double beta = helix.spur() ? 0 : helix.angle;
+        const double alphaT = std::atan(std::tan(numberOr(object, "pressureAngle", 20 * kDeg)) / std::cos(beta));
+        const double x = roundHalfUp(noUndercutShift(integerOr(object, "N", 15), alphaT / kDeg) / std::cos(beta), 3);
+        Document next = doc;
+        if (Status done = setObjectField(next, {id, "shift", x}); !done) return done;
+        editor.edit(key + "shift", [&next](Document& d) { d = std::move(next); });
+    }
+    return success();
+}
+
+Status driveEvent(Editor& editor, int driveId, const std::string& what, const PanelEvent& e) {
+    const Document& doc = editor.doc();
+    const Json& drives = doc["drives"];
+    int index = -1;
+    for (std::size_t i = 0; i < drives.size(); ++i)
+        if (integerOr(drives[i], "id", 0) == driveId) index = static_cast<int>(i);
+    if (index < 0) return Refusal{"No drive " + std::to_string(driveId)};
+    const std::string key = "drive:" + std::to_string(driveId) + ":";
+    if (what == "rpm.rev") {
+        editor.edit(key + "rev", [driveId](Document& d) {
+            Json& drive = *driveById(d, driveId);
+            drive["rpm"] = -numberOr(drive, "rpm", 0);
+        });
+    } else if (what == "loadmode") {
+        if (index > 0) return success(); // worked out from drive 1
+        if (e.text != "torque" && e.text != "power") return Refusal{"No such load mode"};
+        // The number stays: 1 N·m becomes 1 W.
+        editor.edit(key + "loadmode", [driveId, &e](Document& d) { (*driveById(d, driveId))["load"]["mode"] = e.text; });
+    } else if (what == "remove") {
+        if (index == 0) return Refusal{"Drive 1 can't be removed"};
+        editor.edit("removeDrive", [driveId](Document& d) { removeDrive(d, driveId); });
+    } else {
+        const std::vector<NumberField> fields = driveFields(editor, index);
+        if (const NumberField* f = findField(fields, e.key)) return numberEvent(editor, *f, e);
+    }
+    return success();
+}
+
+// "a.b.c" after `prefix`, split at the first dot into the id and the rest.
+std::optional<std::pair<int, std::string>> idAndRest(const std::string& key, std::string_view prefix) {
+    if (key.rfind(prefix, 0) != 0) return std::nullopt;
+    const std::size_t dot = key.find('.', prefix.size());
+    const std::string id = key.substr(prefix.size(), dot == std::string::npos ? std::string::npos : dot - prefix.size());
+    if (id.empty() || id.size() > 9 || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::pair{std::stoi(id), dot == std::string::npos ? std::string() : key.substr(dot + 1)};
+}
+
+} // namespace
+
+std::vector<PanelWidget> sidePanelWidgets(const Editor& editor) {
+    std::vector<PanelWidget> out;
+    animationSection(out, editor);
+    gearsSection(out, editor);
+    if (const std::optional<int> id = selectedId(editor.doc())) {
+        connectionSection(out, editor, *id);
+        propertiesSection(out, editor, *id);
+    }
+    return out;
+}
+
+Status handlePanelEvent(Editor& editor, const PanelEvent& e) {
+    const Document& doc = editor.doc();
+    if (e.key == "anim.play") editor.togglePlay();
+    else if (e.key == "anim.freeze") editor.freeze();
+    else if (e.key == "anim.reset") editor.resetAnimation();
+    else if (e.key == "gears.add") editor.addChild("gear");
+    else if (e.key == "gears.remove") editor.removeSelected();
+    else if (e.key == "gears.clear") editor.clearAll();
+    else if (e.key == "visibility") editor.editSettings("visibility", e.text);
+    else if (e.key.rfind("type.", 0) == 0) {
+        const std::string type = e.key.substr(5);
+        const std::optional<int> selected = selectedId(doc);
+        if (!selected) return Refusal{"Select an object first."};
+        if (Status allowed = canChangeType(doc, *selected, type); !allowed) return allowed;
+        editor.changeType(type);
+    } else if (auto row = idAndRest(e.key, "list.")) {
+        const std::optional<int> selected = selectedId(doc);
+        editor.select(selected == row->first ? std::nullopt : std::optional<int>(row->first));
+    } else if (auto drive = idAndRest(e.key, "drive.")) {
+        return driveEvent(editor, drive->first, drive->second, e);
+    } else if (auto field = idAndRest(e.key, "obj.")) {
+        const int id = field->first;
+        if (selectedId(doc) != id) return Refusal{"The object is no longer selected"};
+        const std::string& what = field->second;
+        // A button beside a value field reports as "obj.ID.FIELD.BUTTON".
+        const std::vector<NumberField> properties = propertyFields(editor, id);
+        if (const NumberField* f = findField(properties, e.key)) return numberEvent(editor, *f, e);
+        const std::vector<NumberField> connection = connectionFields(editor, id);
+        if (const NumberField* f = findField(connection, e.key)) return numberEvent(editor, *f, e);
+        return objectEvent(editor, id, what, e);
+    }
+    return success();
+}
+
+} // namespace cogsmith

@@ -1,0 +1,50 @@
+// The side panel of the editor: its widgets built from the document, the
+// selection and the laid-out train, and the page's events on them turned into
+// the editor's edits. Built here so far: the animation and drive speed and
+// load, "Gears:" with its buttons, the objects list, the visibility row and
+// the type buttons, the connection section and the number fields of every
+// object type's properties.
+//
+// Widget keys: "anim.play", "anim.freeze", "anim.reset"; "drive.ID.rpm",
+// "drive.ID.rev", "drive.ID.loadmode", "drive.ID.load"; "gears.add",
+// "gears.remove", "gears.clear", "list.ID", "visibility", "type.TYPE";
+// "obj.ID.FIELD" for the selected object's fields (FIELD as
+// setObjectField names it, plus "name", "connection", "parent",
+// "rackDisplay", "autoShift" and "swap"). A button beside a value field or in
+// a row reports as the widget's key + "." + the button's value
+// ("drive.1.rpm.rev", "obj.3.loadShare.auto", "obj.3.parent.select"). A key
+// carries the object's id, so selecting another object is a new structure
+// and rebuilds the panel.
+#pragma once
+
+#include "app/editor.h"
+#include "app/panel_tree.h"
+#include "document/result.h"
+
+#include <string>
+#include <vector>
+
+namespace cogsmith {
+
+// What the page reports about a widget.
+//   "enter": a value field's text was entered (`text`; `shift` for Shift+Enter);
+//            a text field's text was applied
+//   "step":  Arrow Up/Down or a stepper click (`text` "up" or "down"; `shift`)
+//   "click": a button or a list row
+//   "choose": a radio button or a select option (`text`: the option's value)
+struct PanelEvent {
+    std::string key;
+    std::string event;
+    std::string text;
+    bool shift = false;
+};
+
+// The panel's widgets for the editor's state now.
+std::vector<PanelWidget> sidePanelWidgets(const Editor& editor);
+
+// Applies the event. A refusal (an expression that does not evaluate, a
+// value the rules refuse) leaves the document as it was and says why: the
+// page shows it on the field.
+Status handlePanelEvent(Editor& editor, const PanelEvent& event);
+
+} // namespace cogsmith

@@ -1,0 +1,170 @@
+#include "app/side_panel.h"
+
+#include "support/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+namespace cogsmith {
+namespace {
+
+using testing_support::FakePlatform;
+
+constexpr double kDeg = std::numbers::pi / 180;
+
+class SidePanelTest : public ::testing::Test {
+protected:
+    void SetUp() override { editor.start(); }
+
+    const Json& object(int id) const { return editor.doc()["objects"][std::to_string(id)]; }
+
+    PanelWidget shown(const std::string& key) const {
+        for (const PanelWidget& w : sidePanelWidgets(editor))
+            if (w.key == key) return w;
+        ADD_FAILURE() << "no widget " << key;
+        return {};
+    }
+
+    Status send(const std::string& key, const std::string& event, const std::string& text = "", bool shift = false) {
+        return handlePanelEvent(editor, {key, event, text, shift});
+    }
+
+    Status enter(const std::string& key, const std::string& text, bool shift = false) {
+        return send(key, "enter", text, shift);
+    }
+
+    FakePlatform fx;
+    Editor editor{fx.platform};
+};
+
+TEST_F(SidePanelTest, TheDefaultDesignShowsItsSectionsAndFields) {
+    EXPECT_EQ(shown("drive.1.rpm").value, "6 rpm");
+    EXPECT_EQ(shown("drive.1.loadmode").value, "torque");
+    EXPECT_EQ(shown("list.1").value, "#1 - N15 - ratio: 1:1 - RPM: 6.00 - Spur Gear");
+    EXPECT_TRUE(shown("list.1").marked);
+    EXPECT_TRUE(shown("gears.remove").disabled) << "the driver can't be removed";
+    const PanelWidget rack = shown("type.rack");
+    EXPECT_TRUE(rack.disabled);
+    EXPECT_EQ(rack.tooltip, "Rack Gear: The driver can't be a rack");
+    EXPECT_TRUE(shown("type.gear").marked);
+    EXPECT_EQ(shown("obj.1.root").value, "This is the driver: it can be changed but not removed.");
+    EXPECT_EQ(shown("obj.1.N").value, "15");
+    EXPECT_EQ(shown("obj.1.module").value, "2 mm");
+    EXPECT_EQ(shown("obj.1.D").value, "30 mm");
+    EXPECT_EQ(shown("obj.1.pressureAngle").value, "20 deg");
+    EXPECT_TRUE(shown("obj.1.N").steppers);
+    EXPECT_EQ(shown("obj.1.D.remark").value, "* Shift + Enter: modifies the module");
+}
+
+TEST_F(SidePanelTest, TypedValuesGoThroughTheFieldRules) {
+    ASSERT_TRUE(enter("obj.1.backlash", "2*10mm").ok());
+    EXPECT_EQ(object(1)["backlash"], 5) << "clamped to the maximum";
+
+    ASSERT_TRUE(enter("obj.1.N", "30", true).ok());
+    EXPECT_EQ(object(1)["N"], 30);
+    EXPECT_EQ(object(1)["module"], 1) << "Shift+Enter keeps the pitch diameter";
+
+    const Json before = editor.doc();
+    Status bad = enter("obj.1.shift", "2*");
+    EXPECT_FALSE(bad.ok());
+    EXPECT_FALSE(bad.message().empty());
+    EXPECT_EQ(editor.doc(), before) << "a bad expression changes nothing";
+    EXPECT_TRUE(enter("obj.1.shift", "0 (was 0)").ok()) << "the text after \"(\" is ignored";
+    EXPECT_EQ(editor.doc(), before) << "the same value writes nothing";
+}
+
+TEST_F(SidePanelTest, ImperialShowsTheDiametralPitch) {
+    editor.editSettings("unitSystem", "imperial");
+    const PanelWidget module = shown("obj.1.module");
+    EXPECT_EQ(module.label, "Diametral pitch (P):");
+    EXPECT_EQ(module.value, "12.7 1/in");
+    ASSERT_TRUE(enter("obj.1.module", "10").ok());
+    EXPECT_NEAR(object(1)["module"].get<double>(), 2.54, 1e-12);
+}
+
+TEST_F(SidePanelTest, TheModuleSteppersFollowTheSequence) {
+    ASSERT_TRUE(enter("obj.1.module", "0.9").ok());
+    std::vector<std::string> up;
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(send("obj.1.module", "step", "up").ok());
+        up.push_back(shown("obj.1.module").value);
+    }
+    EXPECT_EQ(up, (std::vector<std::string>{"1 mm", "1.2 mm", "1.4 mm", "1.6 mm", "1.8 mm", "2 mm", "3 mm"}));
+    ASSERT_TRUE(send("obj.1.module", "step", "down").ok());
+    ASSERT_TRUE(send("obj.1.module", "step", "down").ok());
+    EXPECT_EQ(shown("obj.1.module").value, "1.8 mm");
+}
+
+TEST_F(SidePanelTest, AnglesAreStoredWrappedAndTheRingRefusalSaysWhy) {
+    ASSERT_TRUE(send("gears.add", "click").ok());
+    ASSERT_EQ(editor.doc()["selectedId"], 2);
+    ASSERT_TRUE(enter("obj.2.angle", "270").ok());
+    EXPECT_NEAR(object(2)["angle"].get<double>(), -90 * kDeg, 1e-12);
+    EXPECT_EQ(shown("obj.2.angle").value, "-90 deg");
+
+    ASSERT_TRUE(send("type.planetary", "click").ok());
+    ASSERT_EQ(object(2)["type"], "planetary");
+    const Json before = editor.doc();
+    Status refused = enter("obj.2.ringN", "20");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.message().find("sun gear 2 teeth"), std::string::npos) << refused.message();
+    EXPECT_EQ(editor.doc(), before);
+}
+
+TEST_F(SidePanelTest, AddSelectRemoveAndUndoFromTheGearsSection) {
+    ASSERT_TRUE(send("gears.add", "click").ok());
+    ASSERT_TRUE(send("list.1", "click").ok());
+    EXPECT_EQ(editor.doc()["selectedId"], 1);
+    ASSERT_TRUE(send("list.1", "click").ok());
+    EXPECT_TRUE(editor.doc()["selectedId"].is_null()) << "a second click clears the selection";
+    ASSERT_TRUE(send("list.2", "click").ok());
+    EXPECT_FALSE(shown("gears.remove").disabled);
+    ASSERT_TRUE(send("gears.remove", "click").ok());
+    EXPECT_EQ(findObject(editor.doc(), 2), nullptr);
+    editor.undo();
+    EXPECT_NE(findObject(editor.doc(), 2), nullptr);
+}
+
+TEST_F(SidePanelTest, TwoEditsOfAFieldInQuickSuccessionUndoAsOne) {
+    const std::size_t steps = editor.history().undoSize();
+    ASSERT_TRUE(enter("obj.1.N", "20").ok());
+    fx.timers.advance(500);
+    ASSERT_TRUE(enter("obj.1.N", "22").ok());
+    EXPECT_EQ(editor.history().undoSize(), steps + 1);
+    editor.undo();
+    EXPECT_EQ(object(1)["N"], 15);
+}
+
+TEST_F(SidePanelTest, DriveSpeedAndItsShiftRule) {
+    ASSERT_TRUE(enter("drive.1.rpm", "12").ok());
+    EXPECT_EQ(editor.doc()["drives"][0]["rpm"], 12);
+    ASSERT_TRUE(send("drive.1.rpm.rev", "click").ok());
+    EXPECT_EQ(editor.doc()["drives"][0]["rpm"], -12);
+
+    // A meshing gear of twice the teeth turns at half the speed: 10 rpm
+    // typed for it with Shift turns drive 1 at -20.
+    ASSERT_TRUE(send("gears.add", "click").ok());
+    ASSERT_TRUE(enter("obj.2.N", "30").ok());
+    ASSERT_TRUE(enter("drive.1.rpm", "10", true).ok());
+    EXPECT_NEAR(editor.doc()["drives"][0]["rpm"].get<double>(), -20, 1e-9);
+
+    // A rack travels: its speed can't set the drive's, which stays.
+    ASSERT_TRUE(send("list.1", "click").ok());
+    ASSERT_TRUE(send("type.gear", "click").ok());
+    editor.addChild("rack");
+    const Json before = editor.doc();
+    Status refused = enter("drive.1.rpm", "10", true);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(editor.doc()["drives"], before["drives"]);
+
+    ASSERT_TRUE(send("drive.1.loadmode", "choose", "power").ok());
+    EXPECT_EQ(editor.doc()["drives"][0]["load"]["mode"], "power");
+    EXPECT_EQ(editor.doc()["drives"][0]["load"]["value"], 1) << "the number stays";
+    EXPECT_EQ(shown("drive.1.load").value, "1 W");
+}
+
+} // namespace
+} // namespace cogsmith
