@@ -4,6 +4,7 @@
 // platform header; the application reaches its runtime only through these.
 #pragma once
 
+#include "app/panel_tree.h"
 #include "document/json.h"
 #include "views/scene_tree.h"
 
@@ -118,6 +119,14 @@ public:
     virtual ~SceneSink() = default;
     virtual void apply(const std::vector<SceneChange>& changes) = 0;
     virtual void transforms(const std::vector<double>& packed) = 0;
+};
+
+// The side panel's changes (app/panel_tree.h); the page answers with events
+// that reach the panel through the runtime's own entry point.
+class PanelSink {
+public:
+    virtual ~PanelSink() = default;
+    virtual void apply(const std::vector<PanelChange>& changes) = 0;
 };
 
 struct Platform {

@@ -362,8 +362,7 @@ std::vector<NumberField> driveFields(const Editor& editor, int index) {
     const Json& load = drive.contains("load") ? drive["load"] : Json();
     const bool power = stringOr(load, "mode", "torque") == "power";
     NumberField value;
-    value.key = prefix + "load";
-    value.label = "Load:";
+    value.key = prefix + "load"; // under the radio that says "Load:"
     value.spec = spec(power ? Quantity::Power : Quantity::Torque, 0, std::nullopt);
     value.steppers = false;
     value.editKey = "drive:" + std::to_string(driveId) + ":load";
@@ -431,7 +430,7 @@ void animationSection(std::vector<PanelWidget>& out, const Editor& editor) {
         }
         const std::vector<NumberField> fields = driveFields(editor, static_cast<int>(i));
         out.push_back(valueWidget(fields[0], units));
-        PanelWidget mode = widget(prefix + ".loadmode", WidgetKind::Radio, "",
+        PanelWidget mode = widget(prefix + ".loadmode", WidgetKind::Radio, "Load:",
                                   stringOr(d.contains("load") ? d["load"] : Json(), "mode", "torque"));
         mode.options = {{"torque", "Torque", "", i > 0}, {"power", "Power", "", i > 0}};
         out.push_back(mode);
@@ -715,6 +714,22 @@ Status handlePanelEvent(Editor& editor, const PanelEvent& e) {
         return objectEvent(editor, id, what, e);
     }
     return success();
+}
+
+SidePanelView::SidePanelView(Editor& editor, platform::PanelSink& sink) : editor_(editor), sink_(sink) {
+    editor_.onChange([this] { sync(); });
+}
+
+void SidePanelView::sync() {
+    tree_.show(sidePanelWidgets(editor_));
+    std::vector<PanelChange> changes = tree_.takeChanges();
+    if (!changes.empty()) sink_.apply(changes);
+}
+
+Status SidePanelView::event(const PanelEvent& e) {
+    Status done = handlePanelEvent(editor_, e);
+    sync(); // the animation buttons change nothing the editor reports
+    return done;
 }
 
 } // namespace cogsmith

@@ -19,6 +19,7 @@
 
 #include "app/editor.h"
 #include "app/panel_tree.h"
+#include "app/platform.h"
 #include "document/result.h"
 
 #include <string>
@@ -46,5 +47,23 @@ std::vector<PanelWidget> sidePanelWidgets(const Editor& editor);
 // value the rules refuse) leaves the document as it was and says why: the
 // page shows it on the field.
 Status handlePanelEvent(Editor& editor, const PanelEvent& event);
+
+// The panel shown through a sink: brought up to date after every change of
+// the editor and after every event of the page.
+class SidePanelView {
+public:
+    SidePanelView(Editor& editor, platform::PanelSink& sink);
+    SidePanelView(const SidePanelView&) = delete;
+    SidePanelView& operator=(const SidePanelView&) = delete;
+
+    void sync();
+    Status event(const PanelEvent& event);
+    const PanelTree& tree() const { return tree_; }
+
+private:
+    Editor& editor_;
+    platform::PanelSink& sink_;
+    PanelTree tree_;
+};
 
 } // namespace cogsmith

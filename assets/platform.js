@@ -6,6 +6,7 @@
 // Bundled into one classic script that the page loads in its <head>, so the
 // root's theme classes are in place before the first paint.
 
+import { PanelView } from './panel_view.js';
 import { SceneView } from './scene_view.js';
 
 const VIEWCLASS_KEY = 'cs3.viewclass';
@@ -423,7 +424,11 @@ function showStage(parts, mode, note) {
 }
 
 function makePlatform(parts, bridge, appOf) {
-  const { scene, boxes, importDialog } = parts;
+  const { scene, boxes, importDialog, panel } = parts;
+  panel.send = (key, event, text, shift) => {
+    const app = appOf();
+    return app ? JSON.parse(app.panelEvent(String(key), String(event), String(text), Boolean(shift))) : null;
+  };
   return {
     storageRead: guarded(storageRead, null),
     storageWrite: guarded(storageWrite, false),
@@ -444,6 +449,7 @@ function makePlatform(parts, bridge, appOf) {
     saveFile: guarded(downloadFile),
     sceneApply: guarded((text) => scene.applyText(text)),
     sceneTransforms: guarded((packed) => scene.transforms(packed)),
+    panelApply: guarded((text) => panel.applyText(text)),
   };
 }
 
@@ -459,6 +465,7 @@ function findParts() {
     boxes: new MessageBoxes(document.getElementById('modal')),
     importDialog: new ImportDialog(document.getElementById('import')),
     scene: new SceneView(svg, document.getElementById('scene')),
+    panel: new PanelView(document.getElementById('panel'), () => null),
   };
 }
 

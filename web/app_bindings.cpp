@@ -9,6 +9,7 @@
 #include "app/desktop_bridge.h"
 #include "app/editor.h"
 #include "app/platform.h"
+#include "app/side_panel.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -35,7 +36,8 @@ class PagePlatform final : public platform::Storage,
                            public platform::Host,
                            public platform::System,
                            public platform::Page,
-                           public platform::SceneSink {
+                           public platform::SceneSink,
+                           public platform::PanelSink {
 public:
     explicit PagePlatform(val js) : js_(std::move(js)) {}
 
@@ -154,6 +156,11 @@ public:
         js_.call<void>("sceneApply", val(emscripten::typed_memory_view(
                                          text.size(), reinterpret_cast<const unsigned char*>(text.data()))));
     }
+    // Panel sink
+    void apply(const std::vector<PanelChange>& changes) override {
+        if (!changes.empty()) js_.call<void>("panelApply", panelChangesJson(changes));
+    }
+
     void transforms(const std::vector<double>& packed) override {
         if (!packed.empty())
             js_.call<void>("sceneTransforms", val(emscripten::typed_memory_view(packed.size(), packed.data())));
@@ -179,6 +186,7 @@ public:
             editor_ = std::make_unique<Editor>(platform_);
             // Before start: the bridge's session restore is the start's first step.
             bridge_ = std::make_unique<DesktopBridge>(*editor_, platform_);
+            panel_ = std::make_unique<SidePanelView>(*editor_, *page_);
         });
     }
 
@@ -221,6 +229,16 @@ public:
     }
     void doubleClick() {
         guard("double click", [&] { editor_->doubleClick(); });
+    }
+    // An event of the side panel's widget `key`; answers {"ok": true} or
+    // {"ok": false, "message": why} for the field to show.
+    std::string panelEvent(const std::string& key, const std::string& event, const std::string& text, bool shift) {
+        std::string out = R"({"ok":false,"message":"The panel is not ready"})";
+        guard("panel", [&] {
+            Status done = panel_->event({key, event, text, shift});
+            out = writeJson(done.ok() ? Json{{"ok", true}} : Json{{"ok", false}, {"message", done.message()}});
+        });
+        return out;
     }
     // Sets one field of an object as an undoable edit; the value comes as JSON.
     bool editField(int objectId, const std::string& field, const std::string& valueJson) {
@@ -335,6 +353,7 @@ private:
     platform::Platform platform_;
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<DesktopBridge> bridge_;
+    std::unique_ptr<SidePanelView> panel_;
 };
 
 } // namespace
@@ -357,6 +376,7 @@ EMSCRIPTEN_BINDINGS(cogsmith_app) {
         .function("pointerCancel", &App::pointerCancel)
         .function("doubleClick", &App::doubleClick)
         .function("editField", &App::editField)
+        .function("panelEvent", &App::panelEvent)
         .function("viewJson", &App::viewJson)
         .function("stateJson", &App::stateJson)
         .function("pageHidden", &App::pageHidden)

@@ -166,5 +166,39 @@ TEST_F(SidePanelTest, DriveSpeedAndItsShiftRule) {
     EXPECT_EQ(shown("drive.1.load").value, "1 W");
 }
 
+class RecordingSink : public platform::PanelSink {
+public:
+    std::vector<PanelChange> changes;
+    void apply(const std::vector<PanelChange>& c) override { changes.insert(changes.end(), c.begin(), c.end()); }
+};
+
+TEST(SidePanelView, RebuildsOnANewSelectionAndSetsValuesAfterAnEdit) {
+    FakePlatform fx;
+    Editor editor{fx.platform};
+    RecordingSink sink;
+    SidePanelView view(editor, sink);
+    editor.start();
+    ASSERT_FALSE(sink.changes.empty());
+    EXPECT_EQ(sink.changes.back().op, PanelChange::Op::Rebuild);
+
+    sink.changes.clear();
+    ASSERT_TRUE(view.event({"obj.1.N", "enter", "20"}).ok());
+    ASSERT_FALSE(sink.changes.empty());
+    for (const PanelChange& c : sink.changes) EXPECT_EQ(c.op, PanelChange::Op::Set) << "an edit only sets values";
+    EXPECT_EQ(view.tree().find("obj.1.N")->value, "20");
+
+    sink.changes.clear();
+    editor.select(std::nullopt);
+    ASSERT_FALSE(sink.changes.empty());
+    EXPECT_EQ(sink.changes.back().op, PanelChange::Op::Rebuild);
+    EXPECT_EQ(view.tree().find("obj.1.N"), nullptr);
+
+    // A refused entry changes nothing and says why; the panel stays as it was.
+    sink.changes.clear();
+    Status refused = view.event({"list.1", "click"});
+    ASSERT_TRUE(refused.ok());
+    EXPECT_FALSE(view.event({"obj.1.shift", "enter", "abc"}).ok());
+}
+
 } // namespace
 } // namespace cogsmith
