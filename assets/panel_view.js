@@ -206,18 +206,22 @@ export class PanelView {
     return row;
   }
 
-  checkbox(spec) {
+  // A labelled row around one input, known to update() by its key.
+  inputRow(spec, input) {
     const row = this.labelled(spec);
-    const input = document.createElement('input');
-    input.type = 'checkbox';
-    input.addEventListener('change', () => this.send(spec.key, 'choose', input.checked ? '1' : '0', false));
     row.append(input);
     this.widgets.set(spec.key, { spec, el: row, input });
     return row;
   }
 
+  checkbox(spec) {
+    const input = document.createElement('input');
+    input.type = 'checkbox';
+    input.addEventListener('change', () => this.send(spec.key, 'choose', input.checked ? '1' : '0', false));
+    return this.inputRow(spec, input);
+  }
+
   select(spec) {
-    const row = this.labelled(spec);
     const input = document.createElement('select');
     for (const o of spec.options) {
       const option = document.createElement('option');
@@ -227,13 +231,10 @@ export class PanelView {
       input.append(option);
     }
     input.addEventListener('change', () => this.send(spec.key, 'choose', input.value, false));
-    row.append(input);
-    this.widgets.set(spec.key, { spec, el: row, input });
-    return row;
+    return this.inputRow(spec, input);
   }
 
   textField(spec) {
-    const row = this.labelled(spec);
     const input = document.createElement('input');
     input.type = 'text';
     input.spellcheck = false;
@@ -244,9 +245,7 @@ export class PanelView {
       if (e.key === 'Enter') apply();
     });
     input.addEventListener('change', apply);
-    row.append(input);
-    this.widgets.set(spec.key, { spec, el: row, input });
-    return row;
+    return this.inputRow(spec, input);
   }
 
   remark(spec) {
