@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace cogsmith {
@@ -577,6 +578,14 @@ Status numberEvent(Editor& editor, const NumberField& field, const PanelEvent& e
     if (field.readOnly) return success();
     const DisplayUnits units = unitsOf(editor.doc());
     if (e.event == "step") return writeField(editor, field, steppedValue(field.spec, field.value, e.text == "up", e.shift, units), e.shift);
+    if (e.event == "drag") {
+        char* end = nullptr;
+        const double dx = std::strtod(e.text.c_str(), &end);
+        if (!e.dragStart || end == e.text.c_str() || !std::isfinite(dx)) return success();
+        const double value = draggedValue(field.spec, *e.dragStart, dx, e.shift, units);
+        if (std::abs(value - field.value) <= 1e-12) return success();
+        return writeField(editor, field, value, false);
+    }
     if (e.event != "enter") return success();
     Result<double> typed = evaluateFieldText(field.spec, e.text, units);
     if (!typed) return Refusal{typed.message()};
@@ -669,6 +678,22 @@ std::optional<std::pair<int, std::string>> idAndRest(const std::string& key, std
     return std::pair{std::stoi(id), dot == std::string::npos ? std::string() : key.substr(dot + 1)};
 }
 
+// The number field a key names, with its value now; none for other widgets.
+std::optional<NumberField> numberField(const Editor& editor, const std::string& key) {
+    std::vector<NumberField> fields;
+    if (auto drive = idAndRest(key, "drive.")) {
+        const Json& drives = editor.doc()["drives"];
+        for (std::size_t i = 0; i < drives.size(); ++i)
+            if (integerOr(drives[i], "id", 0) == drive->first) fields = driveFields(editor, static_cast<int>(i));
+    } else if (auto object = idAndRest(key, "obj.")) {
+        if (selectedId(editor.doc()) != object->first) return std::nullopt;
+        fields = propertyFields(editor, object->first);
+        for (NumberField& f : connectionFields(editor, object->first)) fields.push_back(std::move(f));
+    }
+    if (const NumberField* f = findField(fields, key)) return *f;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::vector<PanelWidget> sidePanelWidgets(const Editor& editor) {
@@ -727,7 +752,19 @@ void SidePanelView::sync() {
 }
 
 Status SidePanelView::event(const PanelEvent& e) {
-    Status done = handlePanelEvent(editor_, e);
+    // A drag on a stepper moves from the value the press found.
+    if (e.event == "press") {
+        const std::optional<NumberField> field = numberField(editor_, e.key);
+        pressed_ = field ? std::optional(std::pair{e.key, field->value}) : std::nullopt;
+        return success();
+    }
+    if (e.event == "release") {
+        pressed_.reset();
+        return success();
+    }
+    PanelEvent withStart = e;
+    if (e.event == "drag" && pressed_ && pressed_->first == e.key) withStart.dragStart = pressed_->second;
+    Status done = handlePanelEvent(editor_, withStart);
     sync(); // the animation buttons change nothing the editor reports
     return done;
 }

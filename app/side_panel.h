@@ -22,7 +22,9 @@
 #include "app/platform.h"
 #include "document/result.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cogsmith {
@@ -33,11 +35,16 @@ namespace cogsmith {
 //   "step":  Arrow Up/Down or a stepper click (`text` "up" or "down"; `shift`)
 //   "click": a button or a list row
 //   "choose": a radio button or a select option (`text`: the option's value)
+//   "press", "drag", "release": a stepper pressed, dragged sideways (`text`:
+//            the pixels moved since the press, once past kDragThresholdPx;
+//            `shift`) and let go. The drag's values are live edits under the
+//            field's edit key, so a whole drag is one undo step.
 struct PanelEvent {
     std::string key;
     std::string event;
     std::string text;
     bool shift = false;
+    std::optional<double> dragStart; // "drag": the field's value at the press (SidePanelView fills it in)
 };
 
 // The panel's widgets for the editor's state now.
@@ -64,6 +71,7 @@ private:
     Editor& editor_;
     platform::PanelSink& sink_;
     PanelTree tree_;
+    std::optional<std::pair<std::string, double>> pressed_; // the stepper held and its field's value then
 };
 
 } // namespace cogsmith

@@ -6,6 +6,7 @@
 // a refusal, and shows the refusal's message.
 
 const STEPPER_TIP = 'Click: step (Shift: other step) · drag sideways: change continuously';
+const DRAG_THRESHOLD_PX = 4; // as the editor's kDragThresholdPx
 
 export class PanelView {
   // send(key, event, text, shift) -> {ok, message}
@@ -180,12 +181,39 @@ export class PanelView {
         b.className = 'panel-stepper';
         b.textContent = text;
         b.title = STEPPER_TIP;
-        b.addEventListener('click', (e) => this.send(spec.key, 'step', dir, e.shiftKey));
+        this.stepper(b, spec.key, dir);
         row.append(b);
       }
     }
     this.optionButtons(spec, row);
     return row;
+  }
+
+  // A click steps once; pressing and moving sideways past the threshold
+  // drags, the editor working out each value from the press.
+  stepper(b, key, dir) {
+    let press = null;
+    b.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0) return;
+      press = { x: e.clientX, dragging: false, id: e.pointerId };
+      b.setPointerCapture(e.pointerId);
+      this.send(key, 'press', '', e.shiftKey);
+    });
+    b.addEventListener('pointermove', (e) => {
+      if (!press || e.pointerId !== press.id) return;
+      const dx = e.clientX - press.x;
+      if (!press.dragging && Math.abs(dx) < DRAG_THRESHOLD_PX) return;
+      press.dragging = true;
+      this.send(key, 'drag', String(dx), e.shiftKey);
+    });
+    const end = (e, cancelled) => {
+      if (!press || e.pointerId !== press.id) return;
+      if (!press.dragging && !cancelled) this.send(key, 'step', dir, e.shiftKey);
+      press = null;
+      this.send(key, 'release', '', false);
+    };
+    b.addEventListener('pointerup', (e) => end(e, false));
+    b.addEventListener('pointercancel', (e) => end(e, true));
   }
 
   radio(spec) {

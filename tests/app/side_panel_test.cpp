@@ -200,5 +200,34 @@ TEST(SidePanelView, RebuildsOnANewSelectionAndSetsValuesAfterAnEdit) {
     EXPECT_FALSE(view.event({"obj.1.shift", "enter", "abc"}).ok());
 }
 
+TEST(SidePanelView, ADragOnAStepperIsLiveEditsAndOneUndoStep) {
+    FakePlatform fx;
+    Editor editor{fx.platform};
+    RecordingSink sink;
+    SidePanelView view(editor, sink);
+    editor.start();
+    const std::size_t steps = editor.history().undoSize();
+    auto angle = [&editor] { return editor.doc()["objects"]["1"]["pressureAngle"].get<double>() / kDeg; };
+
+    // Without a press a drag has nothing to start from.
+    ASSERT_TRUE(view.event({"obj.1.pressureAngle", "drag", "40"}).ok());
+    EXPECT_NEAR(angle(), 20, 1e-9);
+
+    ASSERT_TRUE(view.event({"obj.1.pressureAngle", "press"}).ok());
+    // 40 px of 400 over the 14.5°…30° range: 21.55°, snapped to 21.5°.
+    ASSERT_TRUE(view.event({"obj.1.pressureAngle", "drag", "40"}).ok());
+    EXPECT_NEAR(angle(), 21.5, 1e-9);
+    fx.timers.advance(16);
+    ASSERT_TRUE(view.event({"obj.1.pressureAngle", "drag", "80"}).ok()); // from the press, not from 21.5°
+    EXPECT_NEAR(angle(), 23, 1e-9);
+    fx.timers.advance(16);
+    ASSERT_TRUE(view.event({"obj.1.pressureAngle", "drag", "-4000", true}).ok());
+    EXPECT_NEAR(angle(), 10, 1e-9) << "clamped to the field's minimum";
+    ASSERT_TRUE(view.event({"obj.1.pressureAngle", "release"}).ok());
+    EXPECT_EQ(editor.history().undoSize(), steps + 1);
+    editor.undo();
+    EXPECT_NEAR(angle(), 20, 1e-9);
+}
+
 } // namespace
 } // namespace cogsmith

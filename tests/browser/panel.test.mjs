@@ -96,6 +96,29 @@ test('the module stepper, angles, the ring refusal, the list and undo', async ()
   }
 });
 
+test('dragging a stepper sideways changes the value continuously, as one undo step', async () => {
+  const { context, page, errors } = await openApp();
+  try {
+    const plus = page.locator('#panel [data-key="obj.1.pressureAngle"] .panel-stepper', { hasText: '+' });
+    await plus.scrollIntoViewIfNeeded();
+    const box = await plus.boundingBox();
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + box.width / 2, y);
+    await page.mouse.down();
+    // 40 px of the 400 that sweep 14.5°…30°: 21.55°, snapped to 21.5°.
+    await page.mouse.move(box.x + box.width / 2 + 20, y, { steps: 4 });
+    await page.mouse.move(box.x + box.width / 2 + 40, y, { steps: 4 });
+    await page.mouse.up();
+    const pa = (await objectOf(page, 1)).pressureAngle * 180 / Math.PI;
+    assert.ok(Math.abs(pa - 21.5) < 1e-9, `pressure angle ${pa}`);
+    await page.evaluate(() => window.cogsmith.run('undo'));
+    assert.ok(Math.abs((await objectOf(page, 1)).pressureAngle * 180 / Math.PI - 20) < 1e-9, 'one undo step');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a text being typed survives the panel refreshing around it', async () => {
   const { context, page } = await openApp();
   try {
