@@ -172,12 +172,18 @@ public:
     void apply(const std::vector<PanelChange>& c) override { changes.insert(changes.end(), c.begin(), c.end()); }
 };
 
-TEST(SidePanelView, RebuildsOnANewSelectionAndSetsValuesAfterAnEdit) {
+// The panel of a started editor, shown through a recording sink.
+class SidePanelViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { editor.start(); }
+
     FakePlatform fx;
     Editor editor{fx.platform};
     RecordingSink sink;
-    SidePanelView view(editor, sink);
-    editor.start();
+    SidePanelView view{editor, sink};
+};
+
+TEST_F(SidePanelViewTest, RebuildsOnANewSelectionAndSetsValuesAfterAnEdit) {
     ASSERT_FALSE(sink.changes.empty());
     EXPECT_EQ(sink.changes.back().op, PanelChange::Op::Rebuild);
 
@@ -200,14 +206,9 @@ TEST(SidePanelView, RebuildsOnANewSelectionAndSetsValuesAfterAnEdit) {
     EXPECT_FALSE(view.event({"obj.1.shift", "enter", "abc"}).ok());
 }
 
-TEST(SidePanelView, ADragOnAStepperIsLiveEditsAndOneUndoStep) {
-    FakePlatform fx;
-    Editor editor{fx.platform};
-    RecordingSink sink;
-    SidePanelView view(editor, sink);
-    editor.start();
+TEST_F(SidePanelViewTest, ADragOnAStepperIsLiveEditsAndOneUndoStep) {
     const std::size_t steps = editor.history().undoSize();
-    auto angle = [&editor] { return editor.doc()["objects"]["1"]["pressureAngle"].get<double>() / kDeg; };
+    auto angle = [this] { return editor.doc()["objects"]["1"]["pressureAngle"].get<double>() / kDeg; };
 
     // Without a press a drag has nothing to start from.
     ASSERT_TRUE(view.event({"obj.1.pressureAngle", "drag", "40"}).ok());
