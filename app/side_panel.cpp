@@ -5,6 +5,8 @@
 #include "document/field_limits.h"
 #include "document/numbers.h"
 #include "document/tree.h"
+#include "geometry/belt.h"
+#include "geometry/chain.h"
 #include "geometry/external_gear.h"
 #include "train/loads.h"
 #include "train/motion.h"
@@ -543,11 +545,33 @@ void propertiesSection(std::vector<PanelWidget>& out, const Editor& editor, int 
             {"length", "Length", "A rack with a fixed number of teeth that travels", false}};
         out.push_back(ends);
     }
+    if (type == "chain") {
+        PanelWidget chain = widget(objectKey(id, "chain"), WidgetKind::Select, "Chain:",
+                                   chainSize(stringOr(object, "chain", "")).key);
+        for (const ChainSize& c : chainTable()) chain.options.push_back({c.key, chainMenuLabel(c), "", false});
+        out.push_back(chain);
+    } else if (type == "belt") {
+        PanelWidget belt = widget(objectKey(id, "belt"), WidgetKind::Select, "Belt:",
+                                  beltProfile(stringOr(object, "belt", "")).key);
+        for (const BeltProfile& b : beltTable()) belt.options.push_back({b.key, b.name, "", false});
+        out.push_back(belt);
+    }
     addFields(out, propertyFields(editor, id), unitsOf(doc));
     if (type == "planetary") {
         PanelWidget autoShift = widget(objectKey(id, "autoShift"), WidgetKind::Checkbox, "Auto profile shift:",
                                        object.value("autoShift", true) ? "1" : "0");
         out.push_back(autoShift);
+        out.push_back(widget(objectKey(id, "setup"), WidgetKind::Heading, "Planetary setup"));
+        const Json& roles = object.contains("roles") ? object["roles"] : Json();
+        for (const char* member : {"sun", "carrier", "ring"}) {
+            PanelWidget role = widget(objectKey(id, std::string("roles.") + member), WidgetKind::Radio,
+                                      memberLabel(member) + ":", stringOr(roles, member, ""));
+            role.options = {{"input", "Input", "Driven by the parent / driver", false},
+                            {"fixed", "Fixed", "", false},
+                            {"input2", "Drive", "Driven by its own drive (differential)", false},
+                            {"output", "Output", "Children connect here", false}};
+            out.push_back(role);
+        }
     }
     if (type == "chain" || type == "belt")
         out.push_back(button(objectKey(id, "swap"), "Swap wheels", "Swap the primary and the secondary wheel"));
@@ -617,6 +641,16 @@ Status objectEvent(Editor& editor, int id, const std::string& what, const PanelE
     } else if (what == "rackDisplay") {
         if (e.text != "fade" && e.text != "cut" && e.text != "length") return Refusal{"No such rack display"};
         editor.edit(key + "rackDisplay", [id, &e](Document& d) { (*findObject(d, id))["display"] = e.text; });
+    } else if (what == "chain" || what == "belt") {
+        const bool known = what == "chain" ? isChainKey(e.text) : isBeltKey(e.text);
+        if (!known) return Refusal{"No such " + what + " \"" + e.text + "\""};
+        editor.edit(key + what, [id, &e, &what](Document& d) { (*findObject(d, id))[what] = e.text; });
+    } else if (what.rfind("roles.", 0) == 0) {
+        const std::string member = what.substr(6);
+        const bool memberOk = member == "sun" || member == "carrier" || member == "ring";
+        const bool roleOk = e.text == "input" || e.text == "fixed" || e.text == "input2" || e.text == "output";
+        if (!memberOk || !roleOk) return Refusal{"No such role"};
+        editor.edit(key + "roles", [id, member, &e](Document& d) { setRole(d, id, member, e.text); });
     } else if (what == "autoShift") {
         editor.edit(key + "autoShift", [id, &e](Document& d) { (*findObject(d, id))["autoShift"] = e.text == "1"; });
     } else if (what == "swap") {

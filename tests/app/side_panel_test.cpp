@@ -172,6 +172,34 @@ public:
     void apply(const std::vector<PanelChange>& c) override { changes.insert(changes.end(), c.begin(), c.end()); }
 };
 
+TEST_F(SidePanelTest, PlanetaryRolesAddAndRemoveASecondDrive) {
+    ASSERT_TRUE(send("type.planetary", "click").ok());
+    EXPECT_EQ(shown("obj.1.roles.ring").value, "fixed");
+    ASSERT_TRUE(send("obj.1.roles.ring", "choose", "input2").ok());
+    ASSERT_EQ(editor.doc()["drives"].size(), 2u);
+    const int second = editor.doc()["drives"][1]["id"].get<int>();
+    const std::string prefix = "drive." + std::to_string(second);
+    EXPECT_EQ(shown(prefix).label, "Drive 2: #1 Ring Gear");
+    EXPECT_TRUE(shown(prefix + ".load").disabled) << "worked out from drive 1";
+    ASSERT_TRUE(send(prefix + ".remove", "click").ok());
+    EXPECT_EQ(editor.doc()["drives"].size(), 1u);
+    EXPECT_EQ(object(1)["roles"]["ring"], "fixed");
+}
+
+TEST_F(SidePanelTest, ChainAndBeltAreChosenFromTheirTables) {
+    ASSERT_TRUE(send("gears.add", "click").ok());
+    ASSERT_TRUE(send("type.chain", "click").ok());
+    const PanelWidget chain = shown("obj.2.chain");
+    EXPECT_EQ(chain.kind, WidgetKind::Select);
+    EXPECT_GT(chain.options.size(), 3u);
+    ASSERT_TRUE(send("obj.2.chain", "choose", "08A").ok());
+    EXPECT_EQ(object(2)["chain"], "08A");
+    EXPECT_FALSE(send("obj.2.chain", "choose", "99Z").ok());
+    ASSERT_TRUE(send("type.belt", "click").ok());
+    ASSERT_TRUE(send("obj.2.belt", "choose", "FLAT").ok());
+    EXPECT_EQ(shown("obj.2.wheels.0.D").label, "Primary wheel \xC3\x98:") << "a flat belt's wheels by diameter";
+}
+
 // The panel of a started editor, shown through a recording sink.
 class SidePanelViewTest : public ::testing::Test {
 protected:
