@@ -386,6 +386,34 @@ std::vector<NumberField> driveFields(const Editor& editor, int index) {
         value.tooltip = "Worked out from Drive 1: the member torques of a planetary set are coupled";
     }
     out.push_back(std::move(value));
+
+    // Back & forth: the run each way and its easing, used while it is on.
+    const Json& bf = drive.contains("backForth") ? drive["backForth"] : Json();
+    const bool on = bf.is_object() && bf.value("on", false);
+    const std::string scope(index == 0 ? kFirstDriveScope : kFurtherDriveScope);
+    auto backForthField = [&](const std::string& name, ValueFieldSpec s, double fallback, std::string tooltip) {
+        NumberField f;
+        f.key = prefix + "backforth." + name;
+        f.spec = std::move(s);
+        f.value = numberOr(bf, name, fallback);
+        f.tooltip = std::move(tooltip);
+        f.steppers = false;
+        f.readOnly = !on;
+        f.editKey = "drive:" + std::to_string(driveId) + ":backforth:" + name;
+        f.write = [driveId, name, scope](Document& d, double v, bool) -> Status {
+            Json* target = driveById(d, driveId);
+            if (!target) return Refusal{"No drive " + std::to_string(driveId)};
+            (*target)["backForth"][name] = clampToLimit(*fieldLimit(scope, "backForth." + name), v).value_or(0);
+            return success();
+        };
+        out.push_back(std::move(f));
+    };
+    ValueFieldSpec seconds = spec(Quantity::Plain, 0.1, 3600);
+    seconds.display = DisplayConversion{[](double v) { return v; }, [](double v) { return v; }, "s"};
+    backForthField("interval", std::move(seconds), 2, "How long it turns each way (s)");
+    backForthField("ease", spec(Quantity::Percent, 0, 1), 0.3,
+                   "Easing: how much of each run is spent speeding up and slowing down \xE2\x80\x94 0 %: it turns "
+                   "round at once, 100 %: a smooth swing");
     return out;
 }
 
@@ -438,6 +466,13 @@ void animationSection(std::vector<PanelWidget>& out, const Editor& editor) {
         mode.options = {{"torque", "Torque", "", i > 0}, {"power", "Power", "", i > 0}};
         out.push_back(mode);
         out.push_back(valueWidget(fields[1], units));
+        const Json& bf = d.contains("backForth") ? d["backForth"] : Json();
+        PanelWidget backForth = widget(prefix + ".backforth", WidgetKind::Radio, "Back & forth:",
+                                       bf.is_object() && bf.value("on", false) ? "on" : "off");
+        backForth.options = {{"on", "On", "Turn the drive back and forth", false}, {"off", "Off", "", false}};
+        out.push_back(backForth);
+        out.push_back(valueWidget(fields[2], units));
+        out.push_back(valueWidget(fields[3], units));
         if (i > 0) out.push_back(button(prefix + ".remove", "Remove drive", "The member becomes fixed again"));
         const std::string note = driveNote(design, editor.model().loads(), static_cast<int>(i));
         if (!note.empty()) out.push_back(remark(prefix + ".note", note));
@@ -692,6 +727,13 @@ Status driveEvent(Editor& editor, int driveId, const std::string& what, const Pa
         if (e.text != "torque" && e.text != "power") return Refusal{"No such load mode"};
         // The number stays: 1 N·m becomes 1 W.
         editor.edit(key + "loadmode", [driveId, &e](Document& d) { (*driveById(d, driveId))["load"]["mode"] = e.text; });
+    } else if (what == "backforth") {
+        if (e.text != "on" && e.text != "off") return Refusal{"Back & forth is on or off"};
+        editor.edit(key + "backforth:on", [driveId, &e](Document& d) {
+            Json& bf = (*driveById(d, driveId))["backForth"];
+            if (!bf.is_object()) bf = Json{{"on", false}, {"interval", 2}, {"ease", 0.3}};
+            bf["on"] = e.text == "on";
+        });
     } else if (what == "remove") {
         if (index == 0) return Refusal{"Drive 1 can't be removed"};
         editor.edit("removeDrive", [driveId](Document& d) { removeDrive(d, driveId); });

@@ -172,6 +172,22 @@ public:
     void apply(const std::vector<PanelChange>& c) override { changes.insert(changes.end(), c.begin(), c.end()); }
 };
 
+TEST_F(SidePanelTest, BackAndForthValuesAreUsedOnlyWhileItIsOn) {
+    EXPECT_EQ(shown("drive.1.backforth").value, "off");
+    EXPECT_TRUE(shown("drive.1.backforth.interval").disabled);
+    ASSERT_TRUE(send("drive.1.backforth", "choose", "on").ok());
+    EXPECT_FALSE(shown("drive.1.backforth.interval").disabled);
+    EXPECT_EQ(shown("drive.1.backforth.interval").value, "2 s");
+    ASSERT_TRUE(enter("drive.1.backforth.interval", "5 s").ok());
+    ASSERT_TRUE(enter("drive.1.backforth.ease", "50").ok());
+    ASSERT_TRUE(enter("drive.1.backforth.interval", "0").ok());
+    const Json& bf = editor.doc()["drives"][0]["backForth"];
+    EXPECT_EQ(bf["on"], true);
+    EXPECT_DOUBLE_EQ(bf["interval"].get<double>(), 0.1) << "at least 0.1 s";
+    EXPECT_DOUBLE_EQ(bf["ease"].get<double>(), 0.5);
+    EXPECT_EQ(shown("drive.1.backforth.ease").value, "50 %");
+}
+
 TEST_F(SidePanelTest, PlanetaryRolesAddAndRemoveASecondDrive) {
     ASSERT_TRUE(send("type.planetary", "click").ok());
     EXPECT_EQ(shown("obj.1.roles.ring").value, "fixed");
