@@ -135,16 +135,35 @@ test('a text being typed survives the panel refreshing around it', async () => {
   }
 });
 
-test('the panel in every theme', async () => {
-  const { context, page } = await openApp();
-  try {
-    mkdirSync(shotDir, { recursive: true });
-    for (const theme of ['blueprint', 'light', 'dark']) {
-      await page.evaluate((t) => window.cogsmith.run(`theme_${t}`), theme);
-      await frames(page, 3);
-      await page.screenshot({ path: path.join(shotDir, `panel-gear-${theme}.png`) });
+test('the panel of a gear, a rack, a planetary set and a chain set in every theme', async () => {
+  // Each type from the default design, through the panel's own buttons.
+  const setups = {
+    gear: [],
+    rack: ['gears.add', 'type.rack'],
+    planetary: ['type.planetary'],
+    chain: ['type.chain'],
+  };
+  mkdirSync(shotDir, { recursive: true });
+  for (const [type, clicks] of Object.entries(setups)) {
+    const { context, page, errors } = await openApp();
+    try {
+      for (const key of clicks) await page.locator(`#panel [data-key="${key}"]`).click();
+      const selected = await page.evaluate(() => {
+        const doc = window.cogsmith.document();
+        return doc.objects[String(doc.selectedId)].type;
+      });
+      assert.equal(selected, type);
+      // The properties at the top of the panel, where the picture shows them.
+      await page.evaluate(() => document.querySelector('#panel .panel-heading[data-key$=".properties"]')
+        ?.scrollIntoView({ block: 'start' }));
+      for (const theme of ['blueprint', 'light', 'dark']) {
+        await page.evaluate((t) => window.cogsmith.run(`theme_${t}`), theme);
+        await frames(page, 3);
+        await page.screenshot({ path: path.join(shotDir, `panel-${type}-${theme}.png`) });
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
     }
-  } finally {
-    await context.close();
   }
 });
