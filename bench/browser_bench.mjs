@@ -1,7 +1,9 @@
 // The application in chromium on a 50-object train: the refresh after a
-// one-field edit and the cost of one frame (the clock, the scene's frame and
-// applying the transforms and changed attributes to the page). Both are timed
-// in the page, so they include the page applying what the editor sent.
+// one-field edit (through the page's test handle, and typed into the side
+// panel's field and entered) and the cost of one frame (the clock, the
+// scene's frame and applying the transforms and changed attributes to the
+// page). All are timed in the page, so they include the page applying what
+// the editor sent.
 //   node bench/browser_bench.mjs [WEB_DIR ...]
 // The runs are split into rounds; each result is the median over the rounds
 // with the fastest and slowest round beside it, since a shared machine makes
@@ -69,8 +71,12 @@ async function openPage(webDir) {
     for (let i = 0; i < 10; ++i) c.step((now += 1000 / 60));
     for (let i = 0; i < 4; ++i) c.edit(2, 'N', 18 + (i % 2));
     window.benchClock = now;
+    // Gear 2 selected, its teeth field focused as a user's would be.
+    document.querySelector('#panel [data-key="list.2"]')?.click();
+    window.benchField = document.querySelector('#panel [data-key="obj.2.N"] input');
+    window.benchField?.focus();
   });
-  return { webDir, server, browser, page, frame: [], edit: [] };
+  return { webDir, server, browser, page, frame: [], edit: [], typed: [] };
 }
 
 // One round: the mean time of a frame and of an edit's refresh, in ms.
@@ -82,10 +88,23 @@ async function round(run) {
     const t1 = performance.now();
     for (let i = 0; i < edits; ++i) c.edit(2, 'N', 18 + (i % 2));
     const t2 = performance.now();
-    return { frame: (t1 - t0) / frames, edit: (t2 - t1) / edits, objects: Object.keys(c.document().objects).length };
+    // Typed into the panel: the Enter key's handler runs the edit, the
+    // scene's and the panel's refresh before it returns.
+    const field = window.benchField;
+    let t3 = t2;
+    if (field) {
+      for (let i = 0; i < edits; ++i) {
+        field.value = String(18 + (i % 2));
+        field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+      }
+      t3 = performance.now();
+    }
+    return { frame: (t1 - t0) / frames, edit: (t2 - t1) / edits, typed: field ? (t3 - t2) / edits : NaN,
+      objects: Object.keys(c.document().objects).length };
   }, [FRAMES_PER_ROUND, EDITS_PER_ROUND]);
   run.frame.push(r.frame);
   run.edit.push(r.edit);
+  run.typed.push(r.typed);
   run.objects = r.objects;
 }
 
@@ -104,6 +123,10 @@ try {
     console.log(`chromium, ${run.objects} objects, median of ${ROUNDS} rounds:`);
     console.log(`  refresh after a one-field edit ${summary(run.edit, 2)}, target < 16 ms`);
     console.log(`  one frame ${summary(run.frame, 3)}, target < 4 ms`);
+    if (run.typed.every(Number.isFinite)) {
+      console.log(`  a field typed into the side panel, Enter to refreshed panel and stage ${summary(run.typed, 2)}, `
+        + 'target < 8 ms');
+    }
   }
 } finally {
   for (const run of runs) {
