@@ -40,6 +40,13 @@ int rootId(const Document& doc) { return integerOr(doc, "rootId", 1); }
 
 std::string idText(int id) { return "#" + std::to_string(id); }
 
+// A switch of a record; anything but true or false (a hand-edited file) reads as `fallback`.
+bool flagOr(const Json& record, const char* key, bool fallback) {
+    if (!record.is_object()) return fallback;
+    auto it = record.find(key);
+    return it != record.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
 std::string objectKey(int id, std::string_view field) { return "obj." + std::to_string(id) + "." + std::string(field); }
 
 // ---- widgets -------------------------------------------------------------------
@@ -293,7 +300,8 @@ std::vector<NumberField> connectionFields(const Editor& editor, int id) {
     const Json* parent = parentOf(doc, id);
     NumberField share = objectField(id, object, "loadShare", "Load share:",
                                     spec(Quantity::Percent, 0, 1, DragRange{0, 1, false, 0.01}));
-    if (!object["loadShare"].is_number() && parent) share.value = loadShareNow(editor, id, integerOr(*parent, "id", 0));
+    const bool shareStored = object.contains("loadShare") && object["loadShare"].is_number();
+    if (!shareStored && parent) share.value = loadShareNow(editor, id, integerOr(*parent, "id", 0));
     share.buttons = {{"auto", "Auto", "Equal split between the branches", false}};
     share.tooltip = "Part of the parent's torque that goes into this branch (Auto = equal split)";
     out.push_back(std::move(share));
@@ -389,7 +397,7 @@ std::vector<NumberField> driveFields(const Editor& editor, int index) {
 
     // Back & forth: the run each way and its easing, used while it is on.
     const Json& bf = drive.contains("backForth") ? drive["backForth"] : Json();
-    const bool on = bf.is_object() && bf.value("on", false);
+    const bool on = flagOr(bf, "on", false);
     const std::string scope(index == 0 ? kFirstDriveScope : kFurtherDriveScope);
     auto backForthField = [&](const std::string& name, ValueFieldSpec s, double fallback, std::string tooltip) {
         NumberField f;
@@ -468,7 +476,7 @@ void animationSection(std::vector<PanelWidget>& out, const Editor& editor) {
         out.push_back(valueWidget(fields[1], units));
         const Json& bf = d.contains("backForth") ? d["backForth"] : Json();
         PanelWidget backForth = widget(prefix + ".backforth", WidgetKind::Radio, "Back & forth:",
-                                       bf.is_object() && bf.value("on", false) ? "on" : "off");
+                                       flagOr(bf, "on", false) ? "on" : "off");
         backForth.options = {{"on", "On", "Turn the drive back and forth", false}, {"off", "Off", "", false}};
         out.push_back(backForth);
         out.push_back(valueWidget(fields[2], units));
@@ -594,7 +602,7 @@ void propertiesSection(std::vector<PanelWidget>& out, const Editor& editor, int 
     addFields(out, propertyFields(editor, id), unitsOf(doc));
     if (type == "planetary") {
         PanelWidget autoShift = widget(objectKey(id, "autoShift"), WidgetKind::Checkbox, "Auto profile shift:",
-                                       object.value("autoShift", true) ? "1" : "0");
+                                       flagOr(object, "autoShift", true) ? "1" : "0");
         out.push_back(autoShift);
         out.push_back(widget(objectKey(id, "setup"), WidgetKind::Heading, "Planetary setup"));
         const Json& roles = object.contains("roles") ? object["roles"] : Json();

@@ -188,6 +188,17 @@ TEST_F(SidePanelTest, BackAndForthValuesAreUsedOnlyWhileItIsOn) {
     EXPECT_EQ(shown("drive.1.backforth.ease").value, "50 %");
 }
 
+TEST_F(SidePanelTest, SwitchesOfTheWrongKindReadAsTheirDefaults) {
+    // A hand-edited file: the panel still shows, with the switches' defaults.
+    Document doc = editor.doc();
+    doc["drives"][0]["backForth"] = Json{{"on", "yes"}, {"interval", 2}, {"ease", 0.3}};
+    doc["objects"]["1"]["type"] = "planetary";
+    doc["objects"]["1"]["autoShift"] = 1;
+    editor.replaceDocument(normaliseDocument(doc).value(), true, false);
+    EXPECT_EQ(shown("drive.1.backforth").value, "off");
+    EXPECT_EQ(shown("obj.1.autoShift").value, "1");
+}
+
 TEST_F(SidePanelTest, PlanetaryRolesAddAndRemoveASecondDrive) {
     ASSERT_TRUE(send("type.planetary", "click").ok());
     EXPECT_EQ(shown("obj.1.roles.ring").value, "fixed");
