@@ -25,18 +25,22 @@ export class PanelView {
 
   rebuild(widgets) {
     const focused = this.focusedKey();
-    const typing = focused && this.widgets.get(focused)?.input;
-    const kept = typing ? { value: typing.value, start: typing.selectionStart, end: typing.selectionEnd } : null;
+    const input = focused && this.widgets.get(focused)?.input;
+    // Only a text that differs from the shown value is the user's own.
+    const kept = input && input.value !== input.dataset.shown
+      ? { value: input.value, start: input.selectionStart, end: input.selectionEnd } : null;
     this.widgets.clear();
     const fragment = document.createDocumentFragment();
     for (const spec of widgets) fragment.append(this.build(spec));
     this.container.replaceChildren(fragment);
     // The field being typed in survives a rebuild when it is still there.
     const again = focused && this.widgets.get(focused);
-    if (again?.input && kept) {
-      again.input.focus();
-      again.input.value = kept.value;
-      again.input.setSelectionRange(kept.start, kept.end);
+    if (again?.input) {
+      again.input.focus({ preventScroll: true });
+      if (kept) {
+        again.input.value = kept.value;
+        again.input.setSelectionRange(kept.start, kept.end);
+      }
     }
   }
 
@@ -156,6 +160,9 @@ export class PanelView {
     };
     input.addEventListener('focus', () => input.select());
     input.addEventListener('keydown', (e) => {
+      // The keys the field answers go no further: Escape, say, would
+      // otherwise reach the stage once the field has let go of the focus.
+      if (['Enter', 'Escape', 'ArrowUp', 'ArrowDown'].includes(e.key)) e.stopPropagation();
       if (e.key === 'Enter') {
         e.preventDefault();
         enter(e.shiftKey);

@@ -188,6 +188,29 @@ TEST_F(SidePanelTest, BackAndForthValuesAreUsedOnlyWhileItIsOn) {
     EXPECT_EQ(shown("drive.1.backforth.ease").value, "50 %");
 }
 
+TEST_F(SidePanelTest, TheAutoButtonsBesideFields) {
+    // No undercut: the least shift for 15 teeth at 20° (1 − 15·sin²20°/2 = 0.12267), to 3 decimals.
+    ASSERT_TRUE(send("obj.1.shift.noUndercut", "click").ok());
+    EXPECT_DOUBLE_EQ(object(1)["shift"].get<double>(), 0.123);
+
+    // Load share: a stored share, then back to the equal split.
+    ASSERT_TRUE(send("gears.add", "click").ok());
+    ASSERT_TRUE(enter("obj.2.loadShare", "40").ok());
+    EXPECT_DOUBLE_EQ(object(2)["loadShare"].get<double>(), 0.4);
+    ASSERT_TRUE(send("obj.2.loadShare.auto", "click").ok());
+    EXPECT_TRUE(object(2)["loadShare"].is_null());
+    EXPECT_EQ(shown("obj.2.loadShare").value, "100 %") << "the automatic share of the only branch";
+
+    // End margin: stored, then automatic again (the field shows the margin in use).
+    ASSERT_TRUE(send("type.rack", "click").ok());
+    ASSERT_TRUE(enter("obj.2.endMargin", "10").ok());
+    EXPECT_EQ(object(2)["endMargin"], 10);
+    EXPECT_EQ(shown("obj.2.endMargin").value.rfind("10 mm (", 0), 0u) << shown("obj.2.endMargin").value;
+    ASSERT_TRUE(send("obj.2.endMargin.auto", "click").ok());
+    EXPECT_TRUE(object(2)["endMargin"].is_null());
+    EXPECT_NE(shown("obj.2.endMargin").value.rfind("10 mm (", 0), 0u);
+}
+
 TEST_F(SidePanelTest, SwitchesOfTheWrongKindReadAsTheirDefaults) {
     // A hand-edited file: the panel still shows, with the switches' defaults.
     Document doc = editor.doc();

@@ -43,11 +43,13 @@ test('typed values go through the field rules and show as the editor writes them
     assert.equal(await field(page, 'obj.1.shift').inputValue(), '0');
     assert.notEqual(await field(page, 'obj.1.shift').getAttribute('title'), '');
 
-    // Imperial: the module field shows the diametral pitch.
-    await page.evaluate(() => window.cogsmith.run('units_imperial'));
+    // Imperial: a module-2 gear reads as a diametral pitch of 12.7; 10 typed is module 2.54.
     await typeInto(page, 'obj.1.module', '2');
-    assert.equal(await field(page, 'obj.1.module').inputValue(), '2 1/in');
-    assert.equal((await objectOf(page, 1)).module, 12.7);
+    await page.evaluate(() => window.cogsmith.run('units_imperial'));
+    assert.equal(await field(page, 'obj.1.module').inputValue(), '12.7 1/in');
+    await typeInto(page, 'obj.1.module', '10');
+    assert.ok(Math.abs((await objectOf(page, 1)).module - 2.54) < 1e-12);
+    assert.equal(await field(page, 'obj.1.module').inputValue(), '10 1/in');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -113,6 +115,32 @@ test('dragging a stepper sideways changes the value continuously, as one undo st
     assert.ok(Math.abs(pa - 21.5) < 1e-9, `pressure angle ${pa}`);
     await page.evaluate(() => window.cogsmith.run('undo'));
     assert.ok(Math.abs((await objectOf(page, 1)).pressureAngle * 180 / Math.PI - 20) < 1e-9, 'one undo step');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the keys of a value field, and two quick edits as one undo step', async () => {
+  const { context, page, errors } = await openApp();
+  try {
+    const input = field(page, 'obj.1.N');
+    await input.click();
+    await input.press('ArrowUp');
+    await input.press('Shift+ArrowUp');
+    assert.equal((await objectOf(page, 1)).N, 26, '+1, then +10 with Shift');
+    assert.equal(await input.inputValue(), '26');
+    await input.fill('40');
+    await input.press('Escape');
+    assert.equal(await input.inputValue(), '26', 'Escape restores the shown value');
+    assert.equal((await objectOf(page, 1)).N, 26);
+
+    // Two entries of one field within 1.5 s are one undo step.
+    await typeInto(page, 'obj.1.backlash', '0.1');
+    await typeInto(page, 'obj.1.backlash', '0.2');
+    await page.evaluate(() => window.cogsmith.run('undo'));
+    assert.equal((await objectOf(page, 1)).backlash, 0);
+    assert.equal((await objectOf(page, 1)).N, 26, 'the teeth were a step of their own');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
