@@ -186,7 +186,7 @@ bool Editor::openLinkFromLocation() {
 }
 
 void Editor::edit(const std::optional<std::string>& key, const Change& change) {
-    history_.record(writeJson(doc_), key, platform_.timers.now());
+    history_.record([this] { return writeJson(doc_); }, key, platform_.timers.now());
     change(doc_);
     refresh();
 }

@@ -34,6 +34,9 @@ public:
     // Records the state before a change; nothing when `key` repeats the last
     // key within kMergeMs of the last recorded or merged change.
     void record(const std::string& documentJson, const std::optional<std::string>& key, double nowMs);
+    // The same with the snapshot written only when it is kept: a merged
+    // change (a drag, a field typed into again) writes no document.
+    void record(const std::function<std::string()>& snapshot, const std::optional<std::string>& key, double nowMs);
     // The snapshot to go back to, with `currentJson` pushed for redo; none when empty.
     std::optional<std::string> undo(const std::string& currentJson);
     std::optional<std::string> redo(const std::string& currentJson);

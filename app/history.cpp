@@ -3,6 +3,11 @@
 namespace cogsmith {
 
 void UndoHistory::record(const std::string& documentJson, const std::optional<std::string>& key, double nowMs) {
+    record([&documentJson] { return documentJson; }, key, nowMs);
+}
+
+void UndoHistory::record(const std::function<std::string()>& snapshot, const std::optional<std::string>& key,
+                         double nowMs) {
     // A repeated key within the window joins the step already recorded. The
     // window is measured from the latest change, so a steady stream of changes
     // to one field (a stepper being dragged) stays a single step.
@@ -10,7 +15,7 @@ void UndoHistory::record(const std::string& documentJson, const std::optional<st
         lastTime_ = nowMs;
         return;
     }
-    undo_.push_back(documentJson);
+    undo_.push_back(snapshot());
     if (undo_.size() > kLimit) undo_.pop_front();
     redo_.clear();
     lastKey_ = key;

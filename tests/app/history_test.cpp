@@ -91,4 +91,21 @@ TEST(History, UndoEndsTheMergeWindow) {
 }
 
 } // namespace
+TEST(History, AMergedChangeWritesNoSnapshot) {
+    UndoHistory h;
+    int written = 0;
+    auto snapshot = [&written] {
+        ++written;
+        return std::string("{}");
+    };
+    h.record(snapshot, std::string("f:1:N"), 0);
+    h.record(snapshot, std::string("f:1:N"), 100);  // merged
+    h.record(snapshot, std::string("f:1:N"), 1000); // merged: the window runs from the last change
+    EXPECT_EQ(written, 1);
+    h.record(snapshot, std::string("f:1:N"), 2600); // past the window
+    h.record(snapshot, std::nullopt, 2700);         // no key: never merged
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(h.undoSize(), 3u);
+}
+
 } // namespace cogsmith
