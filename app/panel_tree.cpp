@@ -12,7 +12,7 @@ constexpr std::array<std::string_view, 9> kKindNames = {"heading", "value",  "ra
 // What the page builds a widget from; the rest it only sets.
 bool sameStructure(const PanelWidget& a, const PanelWidget& b) {
     return a.key == b.key && a.kind == b.kind && a.label == b.label && a.steppers == b.steppers &&
-           a.options == b.options;
+           a.icon == b.icon && a.options == b.options;
 }
 
 bool sameStructure(const std::vector<PanelWidget>& a, const std::vector<PanelWidget>& b) {
@@ -31,7 +31,8 @@ void writeWidget(JsonWriter& w, const PanelWidget& widget) {
         .member("tooltip", widget.tooltip)
         .member("disabled", widget.disabled)
         .member("marked", widget.marked)
-        .member("steppers", widget.steppers);
+        .member("steppers", widget.steppers)
+        .member("icon", widget.icon);
     w.key("options").beginArray();
     for (const PanelOption& o : widget.options)
         w.beginObject()

@@ -42,6 +42,7 @@ struct PanelWidget {
     bool disabled = false;
     bool marked = false;   // the selected row, a marked button, a warning remark, a row with warnings
     bool steppers = false; // a value field's "–" and "+"
+    std::string icon;      // a button shown as an icon (an object type's name); its label is then empty
     std::vector<PanelOption> options;
     bool operator==(const PanelWidget&) const = default;
 };
@@ -70,7 +71,7 @@ private:
 // The changes as text for the page (JSON), one array per change:
 //   ["rebuild", [widget, ...]]   ["set", [widget, ...]]
 // a widget being {"key", "kind", "label", "value", "tooltip", "disabled",
-// "marked", "steppers", "options": [{"value", "label", "tooltip", "disabled"}]}.
+// "marked", "steppers", "icon", "options": [{"value", "label", "tooltip", "disabled"}]}.
 std::string panelChangesJson(const std::vector<PanelChange>& changes);
 
 } // namespace cogsmith

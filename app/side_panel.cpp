@@ -532,7 +532,8 @@ void gearsSection(std::vector<PanelWidget>& out, const Editor& editor) {
     out.push_back(widget("types", WidgetKind::Heading, "Gear type:"));
     const std::string selectedType = selected ? stringOr(*findObject(doc, *selected), "type", "") : "";
     for (std::string_view type : kObjectTypes) {
-        PanelWidget b = button("type." + std::string(type), typeLabel(type), typeLabel(type));
+        PanelWidget b = button("type." + std::string(type), "", typeLabel(type));
+        b.icon = std::string(type);
         b.marked = selectedType == type;
         if (!selected) {
             b.disabled = true;

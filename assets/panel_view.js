@@ -92,7 +92,14 @@ export class PanelView {
     if (spec.kind === 'remark') el.hidden = spec.value === '';
     if (spec.kind === 'button') {
       el.disabled = spec.disabled;
-      el.textContent = spec.label;
+      if (spec.icon) {
+        const icon = document.createElement('span');
+        icon.className = `icon icon-${spec.icon}`;
+        el.replaceChildren(icon);
+        el.setAttribute('aria-label', spec.tooltip);
+      } else {
+        el.textContent = spec.label;
+      }
     }
     if (w.choices) {
       for (const [value, b] of w.choices) b.classList.toggle('on', value === spec.value);
