@@ -306,6 +306,15 @@ TEST_F(SidePanelViewTest, ADragOnAStepperIsLiveEditsAndOneUndoStep) {
     EXPECT_EQ(editor.history().undoSize(), steps + 1);
     editor.undo();
     EXPECT_NEAR(angle(), 20, 1e-9);
+
+    // A drive's speed drags over −60…60 rpm, snapped to 0.1: 40 px from 6 rpm
+    // is 6 + 12 = 18 rpm.
+    ASSERT_TRUE(view.event({"drive.1.rpm", "press"}).ok());
+    ASSERT_TRUE(view.event({"drive.1.rpm", "drag", "40"}).ok());
+    EXPECT_NEAR(editor.doc()["drives"][0]["rpm"].get<double>(), 18, 1e-9);
+    ASSERT_TRUE(view.event({"drive.1.rpm", "drag", "-7", true}).ok()); // a tenth as fast with Shift: 6 − 0.21
+    EXPECT_NEAR(editor.doc()["drives"][0]["rpm"].get<double>(), 5.8, 1e-9);
+    ASSERT_TRUE(view.event({"drive.1.rpm", "release"}).ok());
 }
 
 } // namespace
