@@ -487,15 +487,20 @@ void animationSection(std::vector<PanelWidget>& out, const Editor& editor) {
     }
 }
 
-void gearsSection(std::vector<PanelWidget>& out, const Editor& editor) {
+// In 3D the list stays; adding, removing, clearing, the visibility and the
+// type buttons belong to the 2D editor.
+void gearsSection(std::vector<PanelWidget>& out, const Editor& editor, bool in3d) {
     const Document& doc = editor.doc();
     const std::optional<int> selected = selectedId(doc);
     out.push_back(widget("gears", WidgetKind::Heading, "Gears:"));
-    out.push_back(button("gears.add", "Add New", "Add a spur gear connected to the selected object"));
-    PanelWidget remove = button("gears.remove", "Remove", "Remove the selected object and everything connected to it");
-    remove.disabled = !selected || *selected == rootId(doc);
-    out.push_back(remove);
-    out.push_back(button("gears.clear", "Clear", "Start again with a single driver gear"));
+    if (!in3d) {
+        out.push_back(button("gears.add", "Add New", "Add a spur gear connected to the selected object"));
+        PanelWidget remove =
+            button("gears.remove", "Remove", "Remove the selected object and everything connected to it");
+        remove.disabled = !selected || *selected == rootId(doc);
+        out.push_back(remove);
+        out.push_back(button("gears.clear", "Clear", "Start again with a single driver gear"));
+    }
 
     const TrainKinematics& kin = editor.kinematics();
     const bool driveTurns = !kin.rpms.empty() && kin.rpms[0] != 0;
@@ -521,6 +526,7 @@ void gearsSection(std::vector<PanelWidget>& out, const Editor& editor) {
         }
         out.push_back(row);
     }
+    if (in3d) return;
 
     PanelWidget visibility = widget("visibility", WidgetKind::Radio, "Visibility:",
                                     stringOr(doc["settings"], "visibility", "all"));
@@ -783,9 +789,10 @@ std::optional<NumberField> numberField(const Editor& editor, const std::string& 
 
 std::vector<PanelWidget> sidePanelWidgets(const Editor& editor) {
     std::vector<PanelWidget> out;
+    const bool in3d = editor.viewMode() == "3d";
     animationSection(out, editor);
-    gearsSection(out, editor);
-    if (const std::optional<int> id = selectedId(editor.doc())) {
+    gearsSection(out, editor, in3d);
+    if (const std::optional<int> id = selectedId(editor.doc()); id && !in3d) {
         connectionSection(out, editor, *id);
         propertiesSection(out, editor, *id);
     }

@@ -1,9 +1,9 @@
 // The side panel of the editor: its widgets built from the document, the
 // selection and the laid-out train, and the page's events on them turned into
-// the editor's edits. Built here so far: the animation and drive speed and
-// load, "Gears:" with its buttons, the objects list, the visibility row and
-// the type buttons, the connection section and the number fields of every
-// object type's properties.
+// the editor's edits: the animation and the drives (speed, load, back &
+// forth), "Gears:" with its buttons, the objects list, the visibility row
+// and the type buttons, the connection section and the properties of every
+// object type. In the 3D view only the drives and the list remain.
 //
 // Widget keys: "anim.play", "anim.freeze", "anim.reset"; "drive.ID.rpm",
 // "drive.ID.rev", "drive.ID.loadmode", "drive.ID.load"; "gears.add",

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <string>
 
 namespace cogsmith {
@@ -57,6 +58,22 @@ TEST_F(SidePanelTest, TheDefaultDesignShowsItsSectionsAndFields) {
     EXPECT_EQ(shown("obj.1.pressureAngle").value, "20 deg");
     EXPECT_TRUE(shown("obj.1.N").steppers);
     EXPECT_EQ(shown("obj.1.D.remark").value, "* Shift + Enter: modifies the module");
+}
+
+TEST_F(SidePanelTest, TheThreeDimensionalViewKeepsOnlyTheDrivesAndTheList) {
+    auto keys = [this] {
+        std::set<std::string> k;
+        for (const PanelWidget& w : sidePanelWidgets(editor)) k.insert(w.key);
+        return k;
+    };
+    editor.setViewMode("3d");
+    const std::set<std::string> in3d = keys();
+    for (const char* kept : {"anim.play", "drive.1.rpm", "gears", "list.1"}) EXPECT_TRUE(in3d.count(kept)) << kept;
+    for (const char* hidden : {"gears.add", "gears.remove", "gears.clear", "visibility", "type.gear", "obj.1.N",
+                               "obj.1.connection.heading", "obj.1.properties"})
+        EXPECT_FALSE(in3d.count(hidden)) << hidden;
+    editor.setViewMode("2d");
+    EXPECT_TRUE(keys().count("obj.1.N"));
 }
 
 TEST_F(SidePanelTest, TypedValuesGoThroughTheFieldRules) {
