@@ -638,6 +638,25 @@ void propertiesSection(std::vector<PanelWidget>& out, const Editor& editor, int 
     }
 }
 
+// "Document": the curve precision, shown and typed in µm, an undoable edit.
+NumberField curvePrecisionField(const Editor& editor) {
+    NumberField f;
+    f.key = "doc.curveTolerance";
+    f.label = "Curve precision:";
+    const FieldLimit limit = *fieldLimit(kSettingsScope, "curveTolerance");
+    f.spec = spec(Quantity::Length, limit.min, limit.max, DragRange{0.0002, 0.02, true, 0}, 2);
+    f.spec.unit = "\xC2\xB5m";
+    f.value = numberOr(editor.doc()["settings"], "curveTolerance", limit.fallback);
+    f.tooltip = "Largest distance between the B\xC3\xA9zier curves and the exact tooth shape (used by the stage and "
+                "every export)";
+    f.editKey = "settings:curveTolerance";
+    f.write = [](Document& d, double v, bool) -> Status {
+        d["settings"]["curveTolerance"] = clampToLimit(*fieldLimit(kSettingsScope, "curveTolerance"), v).value_or(0.002);
+        return success();
+    };
+    return f;
+}
+
 // ---- events ------------------------------------------------------------------------
 
 // Writes through `field` on a copy first, so a refusal changes nothing.
@@ -781,6 +800,7 @@ std::optional<NumberField> numberField(const Editor& editor, const std::string& 
         fields = propertyFields(editor, object->first);
         for (NumberField& f : connectionFields(editor, object->first)) fields.push_back(std::move(f));
     }
+    if (key == "doc.curveTolerance") return curvePrecisionField(editor);
     if (const NumberField* f = findField(fields, key)) return *f;
     return std::nullopt;
 }
@@ -796,6 +816,8 @@ std::vector<PanelWidget> sidePanelWidgets(const Editor& editor) {
         connectionSection(out, editor, *id);
         propertiesSection(out, editor, *id);
     }
+    out.push_back(widget("doc", WidgetKind::Heading, "Document"));
+    out.push_back(valueWidget(curvePrecisionField(editor), unitsOf(editor.doc())));
     return out;
 }
 
@@ -817,6 +839,8 @@ Status handlePanelEvent(Editor& editor, const PanelEvent& e) {
     } else if (auto row = idAndRest(e.key, "list.")) {
         const std::optional<int> selected = selectedId(doc);
         editor.select(selected == row->first ? std::nullopt : std::optional<int>(row->first));
+    } else if (e.key == "doc.curveTolerance") {
+        return numberEvent(editor, curvePrecisionField(editor), e);
     } else if (auto drive = idAndRest(e.key, "drive.")) {
         return driveEvent(editor, drive->first, drive->second, e);
     } else if (auto field = idAndRest(e.key, "obj.")) {

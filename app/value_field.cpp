@@ -10,12 +10,18 @@
 namespace cogsmith {
 namespace {
 
-UnitContext contextOf(Quantity quantity, const DisplayUnits& units) {
+UnitContext contextOf(Quantity quantity, const DisplayUnits& units, const std::string& unit = "") {
     UnitContext c;
     c.quantity = quantity;
     c.unitSystem = units.unitSystem;
+    c.unit = unit;
     c.pxPerMm = units.pxPerMm;
     return c;
+}
+
+// The context of the field's own quantity and display unit.
+UnitContext contextOf(const ValueFieldSpec& spec, const DisplayUnits& units) {
+    return contextOf(spec.quantity, units, spec.unit);
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -27,12 +33,12 @@ std::string_view trimmed(std::string_view text) {
 
 double shown(const ValueFieldSpec& spec, double value, const DisplayUnits& units) {
     if (spec.display) return spec.display->to(value);
-    return toDisplay(value, spec.quantity, contextOf(spec.quantity, units));
+    return toDisplay(value, spec.quantity, contextOf(spec, units));
 }
 
 double internal(const ValueFieldSpec& spec, double display, const DisplayUnits& units) {
     if (spec.display) return spec.display->from(display);
-    return fromDisplay(display, spec.quantity, contextOf(spec.quantity, units));
+    return fromDisplay(display, spec.quantity, contextOf(spec, units));
 }
 
 // Rounded (integer fields) and clamped into the limits.
@@ -79,7 +85,7 @@ bool usable(const DragRange& r) {
 std::string fieldText(const ValueFieldSpec& spec, double value, const DisplayUnits& units, std::string_view suffix) {
     std::string text = formatNumber(shown(spec, value, units), spec.decimals);
     const std::string label =
-        spec.display ? spec.display->label : unitLabel(spec.quantity, contextOf(spec.quantity, units));
+        spec.display ? spec.display->label : unitLabel(spec.quantity, contextOf(spec, units));
     if (!label.empty()) text += " " + label;
     if (!suffix.empty()) text += " (" + std::string(suffix) + ")";
     return text;
@@ -87,7 +93,7 @@ std::string fieldText(const ValueFieldSpec& spec, double value, const DisplayUni
 
 Result<double> evaluateFieldText(const ValueFieldSpec& spec, std::string_view text, const DisplayUnits& units) {
     text = trimmed(text.substr(0, text.find('(')));
-    if (!spec.display) return evaluateExpression(text, contextOf(spec.quantity, units));
+    if (!spec.display) return evaluateExpression(text, contextOf(spec, units));
     const std::string& label = spec.display->label;
     if (!label.empty() && text.size() >= label.size() && text.substr(text.size() - label.size()) == label)
         text = trimmed(text.substr(0, text.size() - label.size()));

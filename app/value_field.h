@@ -46,6 +46,7 @@ struct ValueFieldSpec {
     bool integer = false;
     int decimals = 4;
     std::optional<DragRange> drag;
+    std::string unit;                         // a fixed display unit ("µm"); empty: the unit system's
     CustomStep step;                          // empty: the quantity's step
     std::optional<DisplayConversion> display; // empty: the quantity's unit
 };

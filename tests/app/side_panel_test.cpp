@@ -76,6 +76,18 @@ TEST_F(SidePanelTest, TheThreeDimensionalViewKeepsOnlyTheDrivesAndTheList) {
     EXPECT_TRUE(keys().count("obj.1.N"));
 }
 
+TEST_F(SidePanelTest, TheCurvePrecisionIsShownAndTypedInMicrometres) {
+    EXPECT_EQ(shown("doc.curveTolerance").value, "2 \xC2\xB5m");
+    ASSERT_TRUE(enter("doc.curveTolerance", "5").ok());
+    EXPECT_DOUBLE_EQ(editor.doc()["settings"]["curveTolerance"].get<double>(), 0.005);
+    ASSERT_TRUE(enter("doc.curveTolerance", "0.001mm").ok());
+    EXPECT_DOUBLE_EQ(editor.doc()["settings"]["curveTolerance"].get<double>(), 0.001);
+    ASSERT_TRUE(enter("doc.curveTolerance", "100").ok());
+    EXPECT_DOUBLE_EQ(editor.doc()["settings"]["curveTolerance"].get<double>(), 0.05) << "at most 50 µm";
+    editor.undo();
+    EXPECT_DOUBLE_EQ(editor.doc()["settings"]["curveTolerance"].get<double>(), 0.002) << "one undoable field";
+}
+
 TEST_F(SidePanelTest, TypedValuesGoThroughTheFieldRules) {
     ASSERT_TRUE(enter("obj.1.backlash", "2*10mm").ok());
     EXPECT_EQ(object(1)["backlash"], 5) << "clamped to the maximum";
