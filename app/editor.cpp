@@ -43,12 +43,6 @@ void notifyAll(const std::vector<std::function<void()>>& listeners) {
         if (listener) listener();
 }
 
-std::optional<int> selectedObject(const Document& doc) {
-    if (!doc.contains("selectedId") || !doc["selectedId"].is_number_integer()) return std::nullopt;
-    const int id = doc["selectedId"].get<int>();
-    return findObject(doc, id) ? std::optional<int>(id) : std::nullopt;
-}
-
 int rootObject(const Document& doc) { return integerOr(doc, "rootId", 1); }
 
 bool settingOn(const Document& doc, const std::string& key) {

@@ -30,12 +30,6 @@ DisplayUnits unitsOf(const Document& doc) {
     return {stringOr(s, "unitSystem", "metric"), numberOr(s, "scale", 4)};
 }
 
-std::optional<int> selectedId(const Document& doc) {
-    const Json* v = doc.contains("selectedId") ? &doc["selectedId"] : nullptr;
-    if (!v || !v->is_number_integer() || !findObject(doc, v->get<int>())) return std::nullopt;
-    return v->get<int>();
-}
-
 int rootId(const Document& doc) { return integerOr(doc, "rootId", 1); }
 
 std::string idText(int id) { return "#" + std::to_string(id); }
@@ -355,7 +349,7 @@ std::vector<NumberField> driveFields(const Editor& editor, int index) {
     speed.write = [driveId, index, &editor](Document& d, double rpm, bool shift) -> Status {
         if (shift && index == 0) {
             // The typed speed is the selected object's: drive 1 turns so that it has it.
-            const std::optional<int> selected = selectedId(d);
+            const std::optional<int> selected = selectedObject(d);
             if (!selected) return Refusal{"Select an object first."};
             const std::optional<double> driveRpm = driveRpmForObjectSpeed(editor.kinematics(), *selected, 0, rpm);
             if (!driveRpm)
@@ -491,7 +485,7 @@ void animationSection(std::vector<PanelWidget>& out, const Editor& editor) {
 // type buttons belong to the 2D editor.
 void gearsSection(std::vector<PanelWidget>& out, const Editor& editor, bool in3d) {
     const Document& doc = editor.doc();
-    const std::optional<int> selected = selectedId(doc);
+    const std::optional<int> selected = selectedObject(doc);
     out.push_back(widget("gears", WidgetKind::Heading, "Gears:"));
     if (!in3d) {
         out.push_back(button("gears.add", "Add New", "Add a spur gear connected to the selected object"));
@@ -796,7 +790,7 @@ std::optional<NumberField> numberField(const Editor& editor, const std::string& 
         for (std::size_t i = 0; i < drives.size(); ++i)
             if (integerOr(drives[i], "id", 0) == drive->first) fields = driveFields(editor, static_cast<int>(i));
     } else if (auto object = idAndRest(key, "obj.")) {
-        if (selectedId(editor.doc()) != object->first) return std::nullopt;
+        if (selectedObject(editor.doc()) != object->first) return std::nullopt;
         fields = propertyFields(editor, object->first);
         for (NumberField& f : connectionFields(editor, object->first)) fields.push_back(std::move(f));
     }
@@ -812,7 +806,7 @@ std::vector<PanelWidget> sidePanelWidgets(const Editor& editor) {
     const bool in3d = editor.viewMode() == "3d";
     animationSection(out, editor);
     gearsSection(out, editor, in3d);
-    if (const std::optional<int> id = selectedId(editor.doc()); id && !in3d) {
+    if (const std::optional<int> id = selectedObject(editor.doc()); id && !in3d) {
         connectionSection(out, editor, *id);
         propertiesSection(out, editor, *id);
     }
@@ -832,12 +826,12 @@ Status handlePanelEvent(Editor& editor, const PanelEvent& e) {
     else if (e.key == "visibility") editor.editSettings("visibility", e.text);
     else if (e.key.rfind("type.", 0) == 0) {
         const std::string type = e.key.substr(5);
-        const std::optional<int> selected = selectedId(doc);
+        const std::optional<int> selected = selectedObject(doc);
         if (!selected) return Refusal{"Select an object first."};
         if (Status allowed = canChangeType(doc, *selected, type); !allowed) return allowed;
         editor.changeType(type);
     } else if (auto row = idAndRest(e.key, "list.")) {
-        const std::optional<int> selected = selectedId(doc);
+        const std::optional<int> selected = selectedObject(doc);
         editor.select(selected == row->first ? std::nullopt : std::optional<int>(row->first));
     } else if (e.key == "doc.curveTolerance") {
         return numberEvent(editor, curvePrecisionField(editor), e);
@@ -845,7 +839,7 @@ Status handlePanelEvent(Editor& editor, const PanelEvent& e) {
         return driveEvent(editor, drive->first, drive->second, e);
     } else if (auto field = idAndRest(e.key, "obj.")) {
         const int id = field->first;
-        if (selectedId(doc) != id) return Refusal{"The object is no longer selected"};
+        if (selectedObject(doc) != id) return Refusal{"The object is no longer selected"};
         const std::string& what = field->second;
         // A button beside a value field reports as "obj.ID.FIELD.BUTTON".
         const std::vector<NumberField> properties = propertyFields(editor, id);

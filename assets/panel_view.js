@@ -125,19 +125,24 @@ export class PanelView {
     return row;
   }
 
+  // A button for one option: its label, tooltip and disabled state.
+  optionButton(o, className, onClick) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = className;
+    b.textContent = o.label;
+    b.title = o.tooltip;
+    b.disabled = o.disabled;
+    b.addEventListener('click', onClick);
+    return b;
+  }
+
   optionButtons(spec, holder) {
     for (const o of spec.options) {
-      const b = document.createElement('button');
-      b.type = 'button';
-      b.className = 'panel-option';
-      b.textContent = o.label;
-      b.title = o.tooltip;
-      b.disabled = o.disabled;
-      b.addEventListener('click', (e) => {
+      holder.append(this.optionButton(o, 'panel-option', (e) => {
         e.stopPropagation();
         this.send(`${spec.key}.${o.value}`, 'click', '', e.shiftKey);
-      });
-      holder.append(b);
+      }));
     }
   }
 
@@ -234,13 +239,7 @@ export class PanelView {
     const row = this.labelled(spec);
     const choices = new Map();
     for (const o of spec.options) {
-      const b = document.createElement('button');
-      b.type = 'button';
-      b.className = 'panel-choice';
-      b.textContent = o.label;
-      b.title = o.tooltip;
-      b.disabled = o.disabled;
-      b.addEventListener('click', () => this.send(spec.key, 'choose', o.value, false));
+      const b = this.optionButton(o, 'panel-choice', () => this.send(spec.key, 'choose', o.value, false));
       choices.set(o.value, b);
       row.append(b);
     }

@@ -14,13 +14,6 @@
 namespace cogsmith::cli {
 namespace {
 
-// The document's own selection, as the program's export menu takes it.
-std::optional<int> selectedObject(const Document& doc) {
-    if (!doc.contains("selectedId") || !doc["selectedId"].is_number_integer()) return std::nullopt;
-    const int id = doc["selectedId"].get<int>();
-    return findObject(doc, id) ? std::optional<int>(id) : std::nullopt;
-}
-
 int commandExport(const std::vector<std::string>& args) {
     // "-o PATH" is the short form of "--output PATH".
     std::vector<std::string> rest;

@@ -437,6 +437,12 @@ std::string objectReference(const Json& object) {
                  typeLabel(stringOr(object, "type", ""))});
 }
 
+std::optional<int> selectedObject(const Document& doc) {
+    if (!doc.contains("selectedId") || !doc["selectedId"].is_number_integer()) return std::nullopt;
+    const int id = doc["selectedId"].get<int>();
+    return findObject(doc, id) ? std::optional<int>(id) : std::nullopt;
+}
+
 const Json* findObject(const Document& doc, int id) {
     if (!doc.is_object()) return nullptr;
     auto objects = doc.find("objects");

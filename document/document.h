@@ -9,6 +9,7 @@
 #include "document/result.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,5 +54,7 @@ std::string objectReference(const Json& object);
 // The object stored under `id`, or null when there is none.
 const Json* findObject(const Document& doc, int id);
 Json* findObject(Document& doc, int id);
+// The selected object's id; none when nothing is selected or the id names no object.
+std::optional<int> selectedObject(const Document& doc);
 
 } // namespace cogsmith
