@@ -1,5 +1,7 @@
 #include "app/desktop_bridge.h"
 
+#include "app/flow_editor.h"
+
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -101,33 +103,10 @@ private:
     platform::Host& host_;
 };
 
-class DesktopBridge::EditorAdapter final : public FlowEditor {
-public:
-    EditorAdapter(Editor& editor, platform::Platform& platform) : editor_(editor), platform_(platform) {}
-    const Document& document() const override { return editor_.doc(); }
-    void replaceDocument(Document doc, bool resetHistory, bool fit) override {
-        editor_.replaceDocument(std::move(doc), resetHistory, fit);
-    }
-    void newDocument() override { editor_.newDocument(); }
-    void captureView() override { editor_.captureView(); }
-    void showMessage(const std::string& title, const std::string& text, const std::string& button) override {
-        platform_.page.showDialog(title, text, "", button);
-    }
-    void log(const std::string& line) override { platform_.system.log(line); }
-    int startTimer(int milliseconds, std::function<void()> run) override {
-        return platform_.timers.start(milliseconds, std::move(run));
-    }
-    void cancelTimer(int id) override { platform_.timers.cancel(id); }
-
-private:
-    Editor& editor_;
-    platform::Platform& platform_;
-};
-
 DesktopBridge::DesktopBridge(Editor& editor, platform::Platform& platform) : editor_(editor), platform_(platform) {
     if (!platform.host.present()) return;
     host_ = std::make_unique<HostAdapter>(platform.host);
-    flowEditor_ = std::make_unique<EditorAdapter>(editor, platform);
+    flowEditor_ = std::make_unique<EditorFlowAdapter>(editor, platform);
     flows_ = std::make_unique<FileFlows>(*host_, *flowEditor_);
 
     // The host's session is the first thing the start waits for; without one,
@@ -149,14 +128,8 @@ DesktopBridge::DesktopBridge(Editor& editor, platform::Platform& platform) : edi
         if (editor_.ready()) flows_->scheduleSession();
     });
 
-    editor.addMenuActions({
-        {"new", [this] { flows_->newDocumentCommand(); }},
-        {"close", [this] { flows_->newDocumentCommand(); }},
-        {"open", [this] { flows_->openCommand(); }},
-        {"save", [this] { flows_->saveCommand(false); }},
-        {"save_as", [this] { flows_->saveCommand(true); }},
-        {"quit", [this] { flows_->quitCommand(); }},
-    });
+    editor.addMenuActions(fileMenuActions(*flows_));
+    editor.addMenuActions({{"quit", [this] { flows_->quitCommand(); }}});
 
     // The host's save dialog instead of a download: the bytes as the raw
     // body, the proposed name in a header.

@@ -17,6 +17,8 @@
 
 namespace cogsmith {
 
+class EditorFlowAdapter;
+
 // What the native menu shows: enabled items and check marks.
 struct MenuState {
     bool canUndo = false, canRedo = false;
@@ -60,14 +62,13 @@ public:
 
 private:
     class HostAdapter;
-    class EditorAdapter;
 
     void command(const std::string& name, const Json& args);
 
     Editor& editor_;
     platform::Platform& platform_;
     std::unique_ptr<HostAdapter> host_;
-    std::unique_ptr<EditorAdapter> flowEditor_;
+    std::unique_ptr<EditorFlowAdapter> flowEditor_;
     std::unique_ptr<FileFlows> flows_;
     std::optional<std::string> lastMenuState_;
 };

@@ -96,8 +96,10 @@ void Editor::start() {
             if (normalised.ok()) document = std::move(normalised.value());
         }
     }
-    infoOpen_ = platform_.storage.read(kInfoKey) == std::optional<std::string>("1");
-    helpOpen_ = platform_.storage.read(kHelpKey) == std::optional<std::string>("1");
+    // Only the desktop program opens them again: a web page starts with both closed.
+    const bool desktop = platform_.host.present();
+    infoOpen_ = desktop && platform_.storage.read(kInfoKey) == std::optional<std::string>("1");
+    helpOpen_ = desktop && platform_.storage.read(kHelpKey) == std::optional<std::string>("1");
     doc_ = std::move(document);
     train_.motion().angles.clear();
     runStartSteps(0);
@@ -476,16 +478,38 @@ void Editor::setViewMode(const std::string& mode) {
     notifyAll(listeners_);
 }
 
-void Editor::toggleInfo() {
-    infoOpen_ = !infoOpen_;
+void Editor::toggleInfo(std::optional<bool> wanted) {
+    infoOpen_ = wanted.value_or(!infoOpen_);
     platform_.storage.write(kInfoKey, infoOpen_ ? "1" : "0");
+    if (infoOpen_ && helpOpen_) {
+        helpOpen_ = false;
+        platform_.storage.write(kHelpKey, "0");
+    }
     notifyAll(listeners_);
 }
 
-void Editor::toggleHelp() {
-    helpOpen_ = !helpOpen_;
+void Editor::toggleHelp(std::optional<bool> wanted) {
+    const bool open = wanted.value_or(!manualShown());
+    if (open && windowWidth_ < kManualPanelMinWidth) {
+        openManualWindow();
+        return;
+    }
+    helpOpen_ = open;
     platform_.storage.write(kHelpKey, helpOpen_ ? "1" : "0");
+    if (helpOpen_ && infoOpen_) {
+        infoOpen_ = false;
+        platform_.storage.write(kInfoKey, "0");
+    }
     notifyAll(listeners_);
+}
+
+void Editor::openManualWindow() { platform_.system.openUrl("help.html"); }
+
+void Editor::setWindowWidth(double width) {
+    if (!(width > 0) || width == windowWidth_) return;
+    const bool before = manualShown();
+    windowWidth_ = width;
+    if (manualShown() != before) notifyAll(listeners_);
 }
 
 void Editor::addMenuActions(const std::map<std::string, std::function<void()>>& actions) {
@@ -625,7 +649,7 @@ bool Editor::handleKey(const KeyPress& key) {
     }
     if (k == "Escape") {
         // One thing at a time: the manual, then 3D, then the selection.
-        if (helpOpen_) toggleHelp();
+        if (manualShown()) toggleHelp(false);
         else if (viewMode_ == "3d") setViewMode("2d");
         else select(std::nullopt);
         return true;

@@ -160,10 +160,24 @@ public:
     // "2d" or "3d". Without a 3D renderer, 3D shows the note instead.
     const std::string& viewMode() const { return viewMode_; }
     void setViewMode(const std::string& mode);
+    // The info box and the manual panel share the stage's corner: opening
+    // one closes the other. Both states are stored ("cs3.info", "cs3.help")
+    // and come back at the next start of the desktop program.
     bool infoOpen() const { return infoOpen_; }
-    bool helpOpen() const { return helpOpen_; }
-    void toggleInfo();
-    void toggleHelp();
+    bool helpOpen() const { return helpOpen_; } // the manual panel is wanted
+    // Flips the info box, or sets it to `wanted`.
+    void toggleInfo(std::optional<bool> wanted = std::nullopt);
+    // Flips the manual panel, or sets it to `wanted`. Opening it in a window
+    // narrower than kManualPanelMinWidth opens the manual window instead and
+    // changes nothing else.
+    void toggleHelp(std::optional<bool> wanted = std::nullopt);
+    // The manual in a window of its own (the host's manual window, a new tab).
+    void openManualWindow();
+    // The page's width in CSS pixels; the manual panel steps aside below
+    // kManualPanelMinWidth and comes back when the window is widened again.
+    void setWindowWidth(double width);
+    static constexpr double kManualPanelMinWidth = 1000;
+    bool manualShown() const { return helpOpen_ && windowWidth_ >= kManualPanelMinWidth; }
 
     // Menu actions of other modules; they take precedence over the table's own.
     void addMenuActions(const std::map<std::string, std::function<void()>>& actions);
@@ -230,6 +244,7 @@ private:
     std::string viewMode_ = "2d";
     bool infoOpen_ = false;
     bool helpOpen_ = false;
+    double windowWidth_ = kManualPanelMinWidth;
     std::map<std::string, std::function<void()>> menuActions_;
     FileSaver saveFile_;
     Clipboard copyText_;

@@ -110,6 +110,29 @@ public:
         (void)mode;
         (void)note;
     }
+
+    // What the file commands need of a page that has no desktop host to ask
+    // for them. A question with three buttons: `done` hears "yes", "no" or
+    // "cancel" (also for Escape or a press beside the box), exactly once.
+    struct Question {
+        std::string message, detail, yes, no, cancel;
+    };
+    virtual void ask(const Question& question, std::function<void(const std::string& answer)> done) {
+        (void)question;
+        done("cancel");
+    }
+    // The file chooser for a document to open (`accept`: ".cs,.cs3"): `done`
+    // hears the file's name and its text as UTF-8, or none when the user
+    // cancels or the file cannot be read; exactly once.
+    struct ChosenFile {
+        std::string name, text;
+    };
+    virtual void chooseFile(const std::string& accept, std::function<void(std::optional<ChosenFile>)> done) {
+        (void)accept;
+        done(std::nullopt);
+    }
+    // The page's own title (a browser tab's label).
+    virtual void setTitle(const std::string& title) { (void)title; }
 };
 
 // The 2D scene's changes after a refresh or frame, and the packed per-frame
@@ -127,6 +150,16 @@ class PanelSink {
 public:
     virtual ~PanelSink() = default;
     virtual void apply(const std::vector<PanelChange>& changes) = 0;
+    // The row of tools over the stage, kept the same way.
+    virtual void tools(const std::vector<PanelChange>& changes) { (void)changes; }
+    // The stage's corner: the info box for the page (app/info_box.h; "" while
+    // it is closed), and whether the manual panel is shown, in the colour
+    // theme ("light", "blueprint" or "dark") the manual page takes.
+    virtual void corner(const std::string& infoJson, bool manual, const std::string& theme) {
+        (void)infoJson;
+        (void)manual;
+        (void)theme;
+    }
 };
 
 struct Platform {

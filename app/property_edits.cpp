@@ -38,23 +38,8 @@ double clampedWhole(double value, double lo, double hi) { return std::clamp(roun
 // Writes `value` at a dotted path of the object ("wheels.1.N"); false when
 // the path leads nowhere (a wheel the object does not have).
 bool writePath(Json& object, const std::string& path, double value, bool whole) {
-    Json* at = &object;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = path.find('.', start);
-        const std::string step = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        const bool index = !step.empty() && std::all_of(step.begin(), step.end(), [](char c) { return c >= '0' && c <= '9'; });
-        if (index) {
-            const std::size_t i = std::stoul(step);
-            if (!at->is_array() || i >= at->size()) return false;
-            at = &(*at)[i];
-        } else {
-            if (!at->is_object()) return false;
-            at = &(*at)[step];
-        }
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
+    Json* at = fieldAt(object, path);
+    if (!at) return false;
     *at = whole ? Json(static_cast<int>(value)) : Json(value);
     return true;
 }
@@ -140,6 +125,27 @@ Status setPosition(Document& doc, Json& object, double value) {
 bool isRoot(const Document& doc, int id) { return integerOr(doc, "rootId", 1) == id; }
 
 } // namespace
+
+Json* fieldAt(Json& object, std::string_view path) {
+    Json* at = &object;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = path.find('.', start);
+        const std::string step(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        const bool index = !step.empty() && std::all_of(step.begin(), step.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (index) {
+            const std::size_t i = std::stoul(step);
+            if (!at->is_array() || i >= at->size()) return nullptr;
+            at = &(*at)[i];
+        } else {
+            if (at->is_null()) *at = Json::object();
+            if (!at->is_object()) return nullptr;
+            at = &(*at)[step];
+        }
+        if (dot == std::string_view::npos) return at;
+        start = dot + 1;
+    }
+}
 
 std::vector<std::string> settableFields(std::string_view type) {
     std::vector<std::string> fields = {"angle", "x", "y", "loadShare"};

@@ -31,6 +31,11 @@ struct FieldSet {
 // the message says why.
 Status setObjectField(Document& doc, const FieldSet& set);
 
+// The value at a dotted path of a record ("wheels.1.hole", "screws.count"),
+// made where it is missing: absent or null records on the way become
+// records. Null when a list index is out of range or a step is not a record.
+Json* fieldAt(Json& object, std::string_view path);
+
 // The fields setObjectField takes on an object of `type`, for listings.
 std::vector<std::string> settableFields(std::string_view type);
 

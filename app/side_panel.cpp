@@ -1,7 +1,11 @@
 #include "app/side_panel.h"
 
+#include "app/hole_editors.h"
+#include "app/info_box.h"
+#include "app/panel_fields.h"
+#include "app/properties_3d.h"
+#include "app/stage_tools.h"
 #include "app/property_edits.h"
-#include "app/value_field.h"
 #include "document/field_limits.h"
 #include "document/numbers.h"
 #include "document/tree.h"
@@ -19,113 +23,7 @@
 namespace cogsmith {
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180;
-constexpr const char* kMathTooltip = "Math with units allowed, e.g. 10mm+0.5in";
-constexpr const char* kStepperTooltip = "Click: step (Shift: other step) · drag sideways: change continuously";
-
-// ---- reading the editor ------------------------------------------------------
-
-DisplayUnits unitsOf(const Document& doc) {
-    const Json& s = doc.contains("settings") ? doc["settings"] : Json();
-    return {stringOr(s, "unitSystem", "metric"), numberOr(s, "scale", 4)};
-}
-
-int rootId(const Document& doc) { return integerOr(doc, "rootId", 1); }
-
-std::string idText(int id) { return "#" + std::to_string(id); }
-
-// A switch of a record; anything but true or false (a hand-edited file) reads as `fallback`.
-bool flagOr(const Json& record, const char* key, bool fallback) {
-    if (!record.is_object()) return fallback;
-    auto it = record.find(key);
-    return it != record.end() && it->is_boolean() ? it->get<bool>() : fallback;
-}
-
-std::string objectKey(int id, std::string_view field) { return "obj." + std::to_string(id) + "." + std::string(field); }
-
-// ---- widgets -------------------------------------------------------------------
-
-PanelWidget widget(std::string key, WidgetKind kind, std::string label, std::string value = "") {
-    PanelWidget w;
-    w.key = std::move(key);
-    w.kind = kind;
-    w.label = std::move(label);
-    w.value = std::move(value);
-    return w;
-}
-
-PanelWidget button(std::string key, std::string label, std::string tooltip) {
-    PanelWidget w = widget(std::move(key), WidgetKind::Button, std::move(label));
-    w.tooltip = std::move(tooltip);
-    return w;
-}
-
-PanelWidget remark(std::string key, std::string text, bool warning = false) {
-    PanelWidget w = widget(std::move(key), WidgetKind::Remark, "", std::move(text));
-    w.marked = warning;
-    return w;
-}
-
-// ---- number fields ---------------------------------------------------------------
-
-// A value field of the panel: what it shows and how a typed value is written.
-struct NumberField {
-    std::string key;
-    std::string label;
-    ValueFieldSpec spec;
-    double value = 0; // as stored now
-    std::string tooltip = kMathTooltip;
-    std::string suffix;
-    std::vector<PanelOption> buttons;
-    bool steppers = true;
-    bool readOnly = false;
-    std::string remarkAfter;
-    // Writes an entered or stepped value; `editKey` merges successive edits.
-    std::string editKey;
-    std::function<Status(Document&, double value, bool shift)> write;
-};
-
-ValueFieldSpec spec(Quantity q, std::optional<double> min, std::optional<double> max, std::optional<DragRange> drag = {},
-                    int decimals = 4) {
-    ValueFieldSpec s;
-    s.quantity = q;
-    s.min = min;
-    s.max = max;
-    s.drag = drag;
-    s.decimals = decimals;
-    return s;
-}
-
-ValueFieldSpec wholeSpec(double min, double max, std::optional<DragRange> drag = {}) {
-    ValueFieldSpec s = spec(Quantity::Plain, min, max, drag, 0);
-    s.integer = true;
-    return s;
-}
-
-// A field written through setObjectField under the object's own field name.
-NumberField objectField(int id, const Json& object, std::string field, std::string label, ValueFieldSpec s,
-                        std::string editKey = "") {
-    NumberField f;
-    f.key = objectKey(id, field);
-    f.label = std::move(label);
-    f.spec = std::move(s);
-    const Json* at = &object;
-    std::size_t start = 0;
-    while (at && start <= field.size()) { // dotted paths: "wheels.0.N"
-        const std::size_t dot = field.find('.', start);
-        const std::string step = field.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (at->is_array() && !step.empty() && std::isdigit(static_cast<unsigned char>(step[0])))
-            at = std::stoul(step) < at->size() ? &(*at)[std::stoul(step)] : nullptr;
-        else
-            at = at->is_object() && at->contains(step) ? &(*at)[step] : nullptr;
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
-    f.value = at && at->is_number() ? at->get<double>() : 0;
-    f.editKey = "f:" + std::to_string(id) + ":" + (editKey.empty() ? field : editKey);
-    f.write = [id, field](Document& d, double v, bool shift) { return setObjectField(d, {id, field, v, shift}); };
-    return f;
-}
+using namespace panel;
 
 ValueFieldSpec moduleSpec(const DisplayUnits& units) {
     ValueFieldSpec s = spec(Quantity::Plain, 0.05, 100, DragRange{0.2, 12, true, 0});
@@ -419,22 +317,6 @@ std::vector<NumberField> driveFields(const Editor& editor, int index) {
     return out;
 }
 
-PanelWidget valueWidget(const NumberField& f, const DisplayUnits& units) {
-    PanelWidget w = widget(f.key, WidgetKind::Value, f.label, fieldText(f.spec, f.value, units, f.suffix));
-    w.tooltip = f.tooltip;
-    w.steppers = f.steppers && !f.readOnly;
-    w.disabled = f.readOnly;
-    w.options = f.buttons;
-    return w;
-}
-
-void addFields(std::vector<PanelWidget>& out, const std::vector<NumberField>& fields, const DisplayUnits& units) {
-    for (const NumberField& f : fields) {
-        out.push_back(valueWidget(f, units));
-        if (!f.remarkAfter.empty()) out.push_back(remark(f.key + ".remark", f.remarkAfter));
-    }
-}
-
 // ---- sections ----------------------------------------------------------------------
 
 void animationSection(std::vector<PanelWidget>& out, const Editor& editor) {
@@ -619,17 +501,7 @@ void propertiesSection(std::vector<PanelWidget>& out, const Editor& editor, int 
     }
     if (type == "chain" || type == "belt")
         out.push_back(button(objectKey(id, "swap"), "Swap wheels", "Swap the primary and the secondary wheel"));
-    const Helix helix = readHelix(object.contains("helix") ? object["helix"] : Json());
-    if (type != "chain" && type != "belt" && !helix.spur()) {
-        const char* form = helix.form == HelixForm::Helical ? "Helical"
-                           : helix.form == HelixForm::Double ? "Double helical"
-                                                            : "Herringbone";
-        out.push_back(remark(objectKey(id, "helix"),
-                             std::string(form) + " teeth (\xCE\xB2 = " + fixedNumber(helix.angle / kDeg, 1) +
-                                 "\xC2\xB0): every diameter and centre distance here is 1 / cos \xCE\xB2 larger than "
-                                 "the normal module gives. Tooth form and angle are 3D settings.",
-                             true));
-    }
+    if (std::optional<PanelWidget> helix = helixRemark(id, object)) out.push_back(std::move(*helix));
 }
 
 // "Document": the curve precision, shown and typed in µm, an undoable edit.
@@ -652,40 +524,6 @@ NumberField curvePrecisionField(const Editor& editor) {
 }
 
 // ---- events ------------------------------------------------------------------------
-
-// Writes through `field` on a copy first, so a refusal changes nothing.
-Status writeField(Editor& editor, const NumberField& field, double value, bool shift) {
-    Document next = editor.doc();
-    if (Status done = field.write(next, value, shift); !done) return done;
-    editor.edit(field.editKey, [&next](Document& d) { d = std::move(next); });
-    return success();
-}
-
-Status numberEvent(Editor& editor, const NumberField& field, const PanelEvent& e) {
-    if (field.readOnly) return success();
-    const DisplayUnits units = unitsOf(editor.doc());
-    if (e.event == "step") return writeField(editor, field, steppedValue(field.spec, field.value, e.text == "up", e.shift, units), e.shift);
-    if (e.event == "drag") {
-        char* end = nullptr;
-        const double dx = std::strtod(e.text.c_str(), &end);
-        if (!e.dragStart || end == e.text.c_str() || !std::isfinite(dx)) return success();
-        const double value = draggedValue(field.spec, *e.dragStart, dx, e.shift, units);
-        if (std::abs(value - field.value) <= 1e-12) return success();
-        return writeField(editor, field, value, false);
-    }
-    if (e.event != "enter") return success();
-    Result<double> typed = evaluateFieldText(field.spec, e.text, units);
-    if (!typed) return Refusal{typed.message()};
-    const std::optional<double> value = enteredValue(field.spec, field.value, *typed, e.shift);
-    if (!value) return success();
-    return writeField(editor, field, *value, e.shift);
-}
-
-const NumberField* findField(const std::vector<NumberField>& fields, const std::string& key) {
-    for (const NumberField& f : fields)
-        if (f.key == key) return &f;
-    return nullptr;
-}
 
 // Edits of the selected object that are not number fields.
 Status objectEvent(Editor& editor, int id, const std::string& what, const PanelEvent& e) {
@@ -772,16 +610,6 @@ Status driveEvent(Editor& editor, int driveId, const std::string& what, const Pa
     return success();
 }
 
-// "a.b.c" after `prefix`, split at the first dot into the id and the rest.
-std::optional<std::pair<int, std::string>> idAndRest(const std::string& key, std::string_view prefix) {
-    if (key.rfind(prefix, 0) != 0) return std::nullopt;
-    const std::size_t dot = key.find('.', prefix.size());
-    const std::string id = key.substr(prefix.size(), dot == std::string::npos ? std::string::npos : dot - prefix.size());
-    if (id.empty() || id.size() > 9 || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::pair{std::stoi(id), dot == std::string::npos ? std::string() : key.substr(dot + 1)};
-}
-
 // The number field a key names, with its value now; none for other widgets.
 std::optional<NumberField> numberField(const Editor& editor, const std::string& key) {
     std::vector<NumberField> fields;
@@ -793,6 +621,12 @@ std::optional<NumberField> numberField(const Editor& editor, const std::string& 
         if (selectedObject(editor.doc()) != object->first) return std::nullopt;
         fields = propertyFields(editor, object->first);
         for (NumberField& f : connectionFields(editor, object->first)) fields.push_back(std::move(f));
+    } else if (auto holes = idAndRest(key, "hole.")) {
+        if (selectedObject(editor.doc()) != holes->first) return std::nullopt;
+        fields = holeFields(editor, holes->first);
+    } else if (auto solid = idAndRest(key, "3d.")) {
+        if (selectedObject(editor.doc()) != solid->first) return std::nullopt;
+        fields = properties3dFields(editor, solid->first);
     }
     if (key == "doc.curveTolerance") return curvePrecisionField(editor);
     if (const NumberField* f = findField(fields, key)) return *f;
@@ -806,9 +640,14 @@ std::vector<PanelWidget> sidePanelWidgets(const Editor& editor) {
     const bool in3d = editor.viewMode() == "3d";
     animationSection(out, editor);
     gearsSection(out, editor, in3d);
-    if (const std::optional<int> id = selectedObject(editor.doc()); id && !in3d) {
-        connectionSection(out, editor, *id);
-        propertiesSection(out, editor, *id);
+    if (const std::optional<int> id = selectedObject(editor.doc())) {
+        if (in3d) {
+            properties3dSection(out, editor, *id);
+        } else {
+            connectionSection(out, editor, *id);
+            propertiesSection(out, editor, *id);
+            holesSection(out, editor, *id);
+        }
     }
     out.push_back(widget("doc", WidgetKind::Heading, "Document"));
     out.push_back(valueWidget(curvePrecisionField(editor), unitsOf(editor.doc())));
@@ -824,6 +663,11 @@ Status handlePanelEvent(Editor& editor, const PanelEvent& e) {
     else if (e.key == "gears.remove") editor.removeSelected();
     else if (e.key == "gears.clear") editor.clearAll();
     else if (e.key == "visibility") editor.editSettings("visibility", e.text);
+    else if (std::optional<Status> tool = stageToolEvent(editor, e)) return *tool;
+    else if (e.key == "manual.window") {
+        editor.openManualWindow();
+        editor.toggleHelp(false);
+    }
     else if (e.key.rfind("type.", 0) == 0) {
         const std::string type = e.key.substr(5);
         const std::optional<int> selected = selectedObject(doc);
@@ -837,6 +681,10 @@ Status handlePanelEvent(Editor& editor, const PanelEvent& e) {
         return numberEvent(editor, curvePrecisionField(editor), e);
     } else if (auto drive = idAndRest(e.key, "drive.")) {
         return driveEvent(editor, drive->first, drive->second, e);
+    } else if (std::optional<Status> hole = holeEvent(editor, e)) {
+        return *hole;
+    } else if (std::optional<Status> solid = properties3dEvent(editor, e)) {
+        return *solid;
     } else if (auto field = idAndRest(e.key, "obj.")) {
         const int id = field->first;
         if (selectedObject(doc) != id) return Refusal{"The object is no longer selected"};
@@ -859,9 +707,27 @@ void SidePanelView::sync() {
     tree_.show(sidePanelWidgets(editor_));
     std::vector<PanelChange> changes = tree_.takeChanges();
     if (!changes.empty()) sink_.apply(changes);
+    tools_.show(stageToolWidgets(editor_));
+    std::vector<PanelChange> tools = tools_.takeChanges();
+    if (!tools.empty()) sink_.tools(tools);
+    const std::string theme = stringOr(editor_.doc()["settings"], "theme", "blueprint");
+    auto corner = std::tuple(editor_.infoOpen() ? infoBoxJson(infoBox(editor_)) : std::string(), editor_.manualShown(),
+                             theme == "light" || theme == "dark" ? theme : std::string("blueprint"));
+    if (corner_ != corner) {
+        corner_ = corner;
+        sink_.corner(std::get<0>(corner), std::get<1>(corner), std::get<2>(corner));
+    }
 }
 
 Status SidePanelView::event(const PanelEvent& e) {
+    // The page's answer to a change (a rebuild) may make its widgets report
+    // again while this event is still being applied; that report is stale.
+    if (busy_) return Refusal{"The panel is busy"};
+    busy_ = true;
+    struct Done {
+        bool& busy;
+        ~Done() { busy = false; }
+    } done{busy_};
     // A drag on a stepper moves from the value the press found.
     if (e.event == "press") {
         const std::optional<NumberField> field = numberField(editor_, e.key);
@@ -874,9 +740,9 @@ Status SidePanelView::event(const PanelEvent& e) {
     }
     PanelEvent withStart = e;
     if (e.event == "drag" && pressed_ && pressed_->first == e.key) withStart.dragStart = pressed_->second;
-    Status done = handlePanelEvent(editor_, withStart);
+    Status applied = handlePanelEvent(editor_, withStart);
     sync(); // the animation buttons change nothing the editor reports
-    return done;
+    return applied;
 }
 
 } // namespace cogsmith

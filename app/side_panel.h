@@ -2,19 +2,22 @@
 // selection and the laid-out train, and the page's events on them turned into
 // the editor's edits: the animation and the drives (speed, load, back &
 // forth), "Gears:" with its buttons, the objects list, the visibility row
-// and the type buttons, the connection section and the properties of every
-// object type. In the 3D view only the drives and the list remain.
+// and the type buttons, the connection section, the properties of every
+// object type, the holes (app/hole_editors.h) and the document's curve
+// precision. In the 3D view the drives and the list remain, with the 3D
+// properties of the selected object (app/properties_3d.h).
 //
 // Widget keys: "anim.play", "anim.freeze", "anim.reset"; "drive.ID.rpm",
 // "drive.ID.rev", "drive.ID.loadmode", "drive.ID.load"; "gears.add",
 // "gears.remove", "gears.clear", "list.ID", "visibility", "type.TYPE";
 // "obj.ID.FIELD" for the selected object's fields (FIELD as
 // setObjectField names it, plus "name", "connection", "parent",
-// "rackDisplay", "autoShift" and "swap"). A button beside a value field or in
-// a row reports as the widget's key + "." + the button's value
-// ("drive.1.rpm.rev", "obj.3.loadShare.auto", "obj.3.parent.select"). A key
-// carries the object's id, so selecting another object is a new structure
-// and rebuilds the panel.
+// "rackDisplay", "autoShift" and "swap"); "hole.ID...." and "3d.ID...." for
+// the holes and the 3D properties; "doc.curveTolerance". A button beside a
+// value field or in a row reports as the widget's key + "." + the button's
+// value ("drive.1.rpm.rev", "obj.3.loadShare.auto", "obj.3.parent.select").
+// A key carries the object's id, so selecting another object is a new
+// structure and rebuilds the panel.
 #pragma once
 
 #include "app/editor.h"
@@ -23,6 +26,7 @@
 #include "document/result.h"
 
 #include <optional>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,8 +59,11 @@ std::vector<PanelWidget> sidePanelWidgets(const Editor& editor);
 // page shows it on the field.
 Status handlePanelEvent(Editor& editor, const PanelEvent& event);
 
-// The panel shown through a sink: brought up to date after every change of
-// the editor and after every event of the page.
+// The panel, the stage tools and the stage's corner (the info box or the
+// manual panel) shown through a sink: brought up to date after every change
+// of the editor and after every event of the page. Events on "tools.*" keys
+// go to the stage tools (app/stage_tools.h); "manual.window" opens the
+// manual in a window of its own and puts the panel away.
 class SidePanelView {
 public:
     SidePanelView(Editor& editor, platform::PanelSink& sink);
@@ -71,6 +78,9 @@ private:
     Editor& editor_;
     platform::PanelSink& sink_;
     PanelTree tree_;
+    PanelTree tools_;
+    bool busy_ = false; // an event being applied: the page may not start another inside it
+    std::optional<std::tuple<std::string, bool, std::string>> corner_; // as last sent
     std::optional<std::pair<std::string, double>> pressed_; // the stepper held and its field's value then
 };
 

@@ -13,13 +13,26 @@ export class PanelView {
   constructor(container, send) {
     this.container = container;
     this.send = send;
+    this.applying = false;
     this.widgets = new Map(); // key -> {spec, el, input?}
   }
 
+  // What the widgets report goes to the editor, except while the panel is
+  // being rebuilt: a field taken away with the focus and a changed text
+  // reports "change" then, in the middle of the editor's own answer.
+  report(key, event, text, shift) {
+    return this.applying ? null : this.send(key, event, text, shift);
+  }
+
   applyText(text) {
-    for (const [op, widgets] of JSON.parse(text)) {
-      if (op === 'rebuild') this.rebuild(widgets);
-      else for (const w of widgets) this.update(w);
+    this.applying = true;
+    try {
+      for (const [op, widgets] of JSON.parse(text)) {
+        if (op === 'rebuild') this.rebuild(widgets);
+        else for (const w of widgets) this.update(w);
+      }
+    } finally {
+      this.applying = false;
     }
   }
 
@@ -141,7 +154,7 @@ export class PanelView {
     for (const o of spec.options) {
       holder.append(this.optionButton(o, 'panel-option', (e) => {
         e.stopPropagation();
-        this.send(`${spec.key}.${o.value}`, 'click', '', e.shiftKey);
+        this.report(`${spec.key}.${o.value}`, 'click', '', e.shiftKey);
       }));
     }
   }
@@ -159,7 +172,7 @@ export class PanelView {
       input.value = input.dataset.shown || '';
     };
     const enter = (shift) => {
-      const answer = this.send(spec.key, 'enter', input.value, shift);
+      const answer = this.report(spec.key, 'enter', input.value, shift);
       // The editor has answered with the panel as it is now: the field shows
       // its value again, whether the text changed it or not.
       restore();
@@ -185,7 +198,7 @@ export class PanelView {
         input.blur();
       } else if (e.key === 'ArrowUp' || e.key === 'ArrowDown') {
         e.preventDefault();
-        this.send(spec.key, 'step', e.key === 'ArrowUp' ? 'up' : 'down', e.shiftKey);
+        this.report(spec.key, 'step', e.key === 'ArrowUp' ? 'up' : 'down', e.shiftKey);
         input.value = input.dataset.shown || '';
         input.select();
       }
@@ -216,20 +229,20 @@ export class PanelView {
       if (e.button !== 0) return;
       press = { x: e.clientX, dragging: false, id: e.pointerId };
       b.setPointerCapture(e.pointerId);
-      this.send(key, 'press', '', e.shiftKey);
+      this.report(key, 'press', '', e.shiftKey);
     });
     b.addEventListener('pointermove', (e) => {
       if (!press || e.pointerId !== press.id) return;
       const dx = e.clientX - press.x;
       if (!press.dragging && Math.abs(dx) < DRAG_THRESHOLD_PX) return;
       press.dragging = true;
-      this.send(key, 'drag', String(dx), e.shiftKey);
+      this.report(key, 'drag', String(dx), e.shiftKey);
     });
     const end = (e, cancelled) => {
       if (!press || e.pointerId !== press.id) return;
-      if (!press.dragging && !cancelled) this.send(key, 'step', dir, e.shiftKey);
+      if (!press.dragging && !cancelled) this.report(key, 'step', dir, e.shiftKey);
       press = null;
-      this.send(key, 'release', '', false);
+      this.report(key, 'release', '', false);
     };
     b.addEventListener('pointerup', (e) => end(e, false));
     b.addEventListener('pointercancel', (e) => end(e, true));
@@ -239,7 +252,7 @@ export class PanelView {
     const row = this.labelled(spec);
     const choices = new Map();
     for (const o of spec.options) {
-      const b = this.optionButton(o, 'panel-choice', () => this.send(spec.key, 'choose', o.value, false));
+      const b = this.optionButton(o, 'panel-choice', () => this.report(spec.key, 'choose', o.value, false));
       choices.set(o.value, b);
       row.append(b);
     }
@@ -258,7 +271,7 @@ export class PanelView {
   checkbox(spec) {
     const input = document.createElement('input');
     input.type = 'checkbox';
-    input.addEventListener('change', () => this.send(spec.key, 'choose', input.checked ? '1' : '0', false));
+    input.addEventListener('change', () => this.report(spec.key, 'choose', input.checked ? '1' : '0', false));
     return this.inputRow(spec, input);
   }
 
@@ -271,7 +284,7 @@ export class PanelView {
       option.disabled = o.disabled;
       input.append(option);
     }
-    input.addEventListener('change', () => this.send(spec.key, 'choose', input.value, false));
+    input.addEventListener('change', () => this.report(spec.key, 'choose', input.value, false));
     return this.inputRow(spec, input);
   }
 
@@ -280,7 +293,7 @@ export class PanelView {
     input.type = 'text';
     input.spellcheck = false;
     const apply = () => {
-      if (input.value !== input.dataset.shown) this.send(spec.key, 'enter', input.value, false);
+      if (input.value !== input.dataset.shown) this.report(spec.key, 'enter', input.value, false);
     };
     input.addEventListener('keydown', (e) => {
       if (e.key === 'Enter') apply();
@@ -298,7 +311,7 @@ export class PanelView {
   button(spec) {
     const b = document.createElement('button');
     b.type = 'button';
-    b.addEventListener('click', (e) => this.send(spec.key, 'click', '', e.shiftKey));
+    b.addEventListener('click', (e) => this.report(spec.key, 'click', '', e.shiftKey));
     return b;
   }
 
@@ -309,7 +322,7 @@ export class PanelView {
     row.append(text);
     this.optionButtons(spec, row);
     if (!spec.options.length || spec.label === '') {
-      row.addEventListener('click', () => this.send(spec.key, 'click', '', false));
+      row.addEventListener('click', () => this.report(spec.key, 'click', '', false));
     }
     this.widgets.set(spec.key, { spec, el: row, text });
     return row;

@@ -6,6 +6,8 @@
 // Bundled into one classic script that the page loads in its <head>, so the
 // root's theme classes are in place before the first paint.
 
+import { CornerView } from './corner_view.js';
+import { installMenuBar } from './menu_bar.js';
 import { PanelView } from './panel_view.js';
 import { SceneView } from './scene_view.js';
 
@@ -298,7 +300,7 @@ function installLinkRouting(bridge) {
 
 // The application's openUrl: web addresses only, in another window.
 function openUrl(bridge, address) {
-  const url = new URL(address);
+  const url = new URL(address, location.href); // "help.html": the page's own manual
   followRoute(bridge, url, linkRoute(url, { newWindow: true, webOnly: true, hosted: bridge !== null }));
 }
 
@@ -424,11 +426,13 @@ function showStage(parts, mode, note) {
 }
 
 function makePlatform(parts, bridge, appOf) {
-  const { scene, boxes, importDialog, panel } = parts;
+  const { scene, boxes, importDialog, panel, tools, corner } = parts;
   panel.send = (key, event, text, shift) => {
     const app = appOf();
     return app ? JSON.parse(app.panelEvent(String(key), String(event), String(text), Boolean(shift))) : null;
   };
+  tools.send = panel.send;
+  corner.send = panel.send;
   return {
     storageRead: guarded(storageRead, null),
     storageWrite: guarded(storageWrite, false),
@@ -450,6 +454,8 @@ function makePlatform(parts, bridge, appOf) {
     sceneApply: guarded((text) => scene.applyText(text)),
     sceneTransforms: guarded((packed) => scene.transforms(packed)),
     panelApply: guarded((text) => panel.applyText(text)),
+    toolsApply: guarded((text) => tools.applyText(text)),
+    cornerApply: guarded((info, manual, theme) => corner.apply(info, manual, theme)),
   };
 }
 
@@ -466,6 +472,8 @@ function findParts() {
     importDialog: new ImportDialog(document.getElementById('import')),
     scene: new SceneView(svg, document.getElementById('scene')),
     panel: new PanelView(document.getElementById('panel'), () => null),
+    tools: new PanelView(document.getElementById('stage-tools'), () => null),
+    corner: new CornerView(document.getElementById('info-box'), document.getElementById('manual'), () => null),
   };
 }
 
@@ -506,6 +514,13 @@ function followCanvasSize(app, { svg, scene }) {
   };
   canvasSize();
   new ResizeObserver(canvasSize).observe(svg);
+}
+
+// The window's width decides whether the manual panel fits beside the stage.
+function followWindowWidth(app) {
+  const width = () => app.setWindowWidth(window.innerWidth);
+  width();
+  window.addEventListener('resize', width);
 }
 
 function forwardKeys(app, { boxes, importDialog }) {
@@ -656,7 +671,9 @@ async function startApplication() {
   const platform = makePlatform(parts, bridge, () => app);
   app = await loadApplication(platform, parts.boxes);
   if (!app) return;
+  installMenuBar({ app, platform, parts, focusKind }); // a plain browser's own menu bar
   followCanvasSize(app, parts);
+  followWindowWidth(app);
   forwardKeys(app, parts);
   forwardPointer(app, parts.svg);
   watchLocationFragment(app);

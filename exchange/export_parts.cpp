@@ -41,7 +41,7 @@ double thicknessOf(const DesignObject& object) {
 Helix helixOf(const DesignObject& object, double thickness, bool opposite = false) {
     Helix h = object.helix;
     if (opposite) h.hand = h.hand == Hand::Left ? Hand::Right : Hand::Left;
-    h.gap = std::clamp(h.gap.value_or(0.25 * thickness), 0.02 * thickness, 0.8 * thickness);
+    h.gap = grooveWidth(h, thickness);
     return h;
 }
 

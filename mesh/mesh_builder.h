@@ -99,6 +99,11 @@ using MeshSource = std::variant<std::monostate, SolidSpec, SprocketSpec, LinkSpe
 MeshData buildMesh(const MeshSource& source, double thickness, double tol,
                    const std::vector<Loop>& fallbackLoops = {});
 
+// The groove between the two helices of a double helical part of face width
+// `thickness`: the stored gap (a quarter of the face width when unset),
+// kept within 2 % and 80 % of the face width.
+double grooveWidth(const Helix& helix, double thickness);
+
 MeshData extrudeSolid(const std::vector<Loop>& teeth, const std::vector<Loop>& plain, const Helix& helix,
                       double radius, std::optional<double> grooveR, std::optional<double> grooveY, bool rack,
                       double thickness, double tol);

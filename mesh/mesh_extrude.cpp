@@ -96,11 +96,7 @@ public:
         if (twisted) form_ = helix.form;
         const double hand = helix.hand == Hand::Left ? -1 : 1;
         kappa_ = rack ? hand * std::tan(beta) : hand * std::tan(beta) / std::max(1e-9, radius);
-        if (form_ == HelixForm::Double) {
-            double gap = helix.gap.value_or(0.25 * t_);
-            if (!std::isfinite(gap)) gap = 0.25 * t_;
-            f_ = std::clamp(gap, 0.02 * t_, 0.8 * t_);
-        }
+        if (form_ == HelixForm::Double) f_ = grooveWidth(helix, t_);
     }
 
     std::function<double(double)> twistFunction() const {
@@ -445,6 +441,12 @@ private:
 };
 
 } // namespace
+
+double grooveWidth(const Helix& helix, double thickness) {
+    double gap = helix.gap.value_or(0.25 * thickness);
+    if (!std::isfinite(gap)) gap = 0.25 * thickness;
+    return std::clamp(gap, 0.02 * thickness, 0.8 * thickness);
+}
 
 MeshData extrudeSolid(const std::vector<Loop>& teeth, const std::vector<Loop>& plain, const Helix& helix,
                       double radius, std::optional<double> grooveR, std::optional<double> grooveY, bool rack,

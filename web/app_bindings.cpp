@@ -10,6 +10,7 @@
 #include "app/editor.h"
 #include "app/platform.h"
 #include "app/side_panel.h"
+#include "web/menu_bindings.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -145,6 +146,16 @@ public:
     void showStage(const std::string& mode, const std::string& note) override {
         js_.call<void>("showStage", mode, note);
     }
+    // Without a desktop host: the page's question box, file chooser and title.
+    // The page answers later, through the menu bar (web/menu_bindings.h).
+    void ask(const Question& question, std::function<void(const std::string&)> done) override {
+        js_.call<void>("ask", writeJson(questionJson(question)), answers_.button(std::move(done)));
+    }
+    void chooseFile(const std::string& accept, std::function<void(std::optional<ChosenFile>)> done) override {
+        js_.call<void>("chooseFile", accept, answers_.file(std::move(done)));
+    }
+    void setTitle(const std::string& title) override { js_.call<void>("setTitle", title); }
+    PageAnswers& answers() { return answers_; }
 
     // Scene sink
     void apply(const std::vector<SceneChange>& changes) override {
@@ -160,6 +171,12 @@ public:
     void apply(const std::vector<PanelChange>& changes) override {
         if (!changes.empty()) js_.call<void>("panelApply", panelChangesJson(changes));
     }
+    void tools(const std::vector<PanelChange>& changes) override {
+        if (!changes.empty()) js_.call<void>("toolsApply", panelChangesJson(changes));
+    }
+    void corner(const std::string& infoJson, bool manual, const std::string& theme) override {
+        js_.call<void>("cornerApply", infoJson, manual, theme);
+    }
 
     void transforms(const std::vector<double>& packed) override {
         if (!packed.empty())
@@ -174,6 +191,7 @@ private:
     std::map<int, Answer> requests_;
     int nextCopy_ = 1;
     std::map<int, std::function<void(bool)>> copies_;
+    PageAnswers answers_;
 };
 
 // The editor with its platform, as the page sees it.
@@ -187,6 +205,7 @@ public:
             // Before start: the bridge's session restore is the start's first step.
             bridge_ = std::make_unique<DesktopBridge>(*editor_, platform_);
             panel_ = std::make_unique<SidePanelView>(*editor_, *page_);
+            menuBar_ = std::make_unique<MenuBarBinding>(*editor_, platform_, page_->answers());
         });
     }
 
@@ -199,6 +218,9 @@ public:
     }
     void setCanvasSize(double width, double height) {
         guard("resize", [&] { editor_->setCanvasSize(width, height); });
+    }
+    void setWindowWidth(double width) {
+        guard("resize", [&] { editor_->setWindowWidth(width); });
     }
     bool keyDown(const std::string& key, bool ctrl, bool meta, bool alt, bool shift, const std::string& focus,
                  bool modalOpen) {
@@ -322,6 +344,9 @@ public:
         });
         return out;
     }
+    // The page's own menu bar (shown only without a desktop host); the
+    // application keeps it.
+    MenuBarBinding* menuBar() { return menuBar_.get(); }
     std::string rootClass() const {
         std::string out;
         guard("root class", [&] { out = editor_->rootClass(); });
@@ -354,6 +379,7 @@ private:
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<DesktopBridge> bridge_;
     std::unique_ptr<SidePanelView> panel_;
+    std::unique_ptr<MenuBarBinding> menuBar_;
 };
 
 } // namespace
@@ -367,6 +393,7 @@ EMSCRIPTEN_BINDINGS(cogsmith_app) {
         .function("ready", &App::ready)
         .function("frame", &App::frame)
         .function("setCanvasSize", &App::setCanvasSize)
+        .function("setWindowWidth", &App::setWindowWidth)
         .function("keyDown", &App::keyDown)
         .function("runCommand", &App::runCommand)
         .function("wheel", &App::wheel)
@@ -388,5 +415,6 @@ EMSCRIPTEN_BINDINGS(cogsmith_app) {
         .function("importLink", &App::importLink)
         .function("uiJson", &App::uiJson)
         .function("rootClass", &App::rootClass)
-        .function("documentJson", &App::documentJson);
+        .function("documentJson", &App::documentJson)
+        .function("menuBar", &App::menuBar, emscripten::allow_raw_pointers());
 }

@@ -1,6 +1,7 @@
 #include "app/side_panel.h"
 
 #include "support/fake_platform.h"
+#include "support/panel_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,33 +14,11 @@ namespace cogsmith {
 namespace {
 
 using testing_support::FakePlatform;
+using testing_support::PanelFixture;
 
 constexpr double kDeg = std::numbers::pi / 180;
 
-class SidePanelTest : public ::testing::Test {
-protected:
-    void SetUp() override { editor.start(); }
-
-    const Json& object(int id) const { return editor.doc()["objects"][std::to_string(id)]; }
-
-    PanelWidget shown(const std::string& key) const {
-        for (const PanelWidget& w : sidePanelWidgets(editor))
-            if (w.key == key) return w;
-        ADD_FAILURE() << "no widget " << key;
-        return {};
-    }
-
-    Status send(const std::string& key, const std::string& event, const std::string& text = "", bool shift = false) {
-        return handlePanelEvent(editor, {key, event, text, shift});
-    }
-
-    Status enter(const std::string& key, const std::string& text, bool shift = false) {
-        return send(key, "enter", text, shift);
-    }
-
-    FakePlatform fx;
-    Editor editor{fx.platform};
-};
+using SidePanelTest = PanelFixture;
 
 TEST_F(SidePanelTest, TheDefaultDesignShowsItsSectionsAndFields) {
     EXPECT_EQ(shown("drive.1.rpm").value, "6 rpm");
@@ -344,6 +323,40 @@ TEST_F(SidePanelViewTest, ADragOnAStepperIsLiveEditsAndOneUndoStep) {
     ASSERT_TRUE(view.event({"drive.1.rpm", "drag", "-7", true}).ok()); // a tenth as fast with Shift: 6 − 0.21
     EXPECT_NEAR(editor.doc()["drives"][0]["rpm"].get<double>(), 5.8, 1e-9);
     ASSERT_TRUE(view.event({"drive.1.rpm", "release"}).ok());
+}
+
+} // namespace
+} // namespace cogsmith
+
+namespace cogsmith {
+namespace {
+
+// A page whose widgets report again while it applies a rebuild, as a browser
+// does when the focused field goes away holding a changed text.
+class EchoingSink : public platform::PanelSink {
+public:
+    SidePanelView* view = nullptr;
+    std::vector<Status> echoes;
+    void apply(const std::vector<PanelChange>& changes) override {
+        if (view && !changes.empty() && changes.front().op == PanelChange::Op::Rebuild)
+            echoes.push_back(view->event({"hole.1.screws.d", "enter", "2", false}));
+    }
+};
+
+TEST(SidePanelViewReentry, AReportDuringTheAnswerIsRefusedAndChangesNothing) {
+    testing_support::FakePlatform fx;
+    Editor editor(fx.platform);
+    editor.start();
+    EchoingSink sink;
+    SidePanelView view(editor, sink);
+    sink.view = &view;
+    ASSERT_TRUE(view.event({"hole.1.screws.count", "enter", "6", false}));
+    const Json before = editor.doc()["objects"]["1"]["screws"];
+    ASSERT_TRUE(view.event({"hole.1.screws.r", "enter", "11", false})) << "the dropped remark rebuilds the panel";
+    ASSERT_FALSE(sink.echoes.empty());
+    EXPECT_FALSE(sink.echoes.back());
+    EXPECT_EQ(editor.doc()["objects"]["1"]["screws"]["d"], before["d"]);
+    EXPECT_EQ(editor.doc()["objects"]["1"]["screws"]["r"], 11);
 }
 
 } // namespace

@@ -207,26 +207,56 @@ TEST_F(Started, EscapeClosesTheManualThenLeaves3DThenDeselects) {
     EXPECT_TRUE(editor.doc()["selectedId"].is_null());
 }
 
-TEST(InfoAndHelp, TogglesAreStoredAndReadBackAtTheNextStart) {
+TEST(InfoAndHelp, OpeningOneClosesTheOtherAndTheDesktopReadsThemBack) {
     FakePlatform fx;
+    fx.host.isPresent = true;
     {
         Editor editor(fx.platform);
         editor.start();
         EXPECT_FALSE(editor.infoOpen());
         EXPECT_FALSE(editor.helpOpen());
         EXPECT_TRUE(editor.handleKey(press("i")));
+        EXPECT_TRUE(editor.infoOpen());
         EXPECT_TRUE(editor.runCommand("help"));
-        EXPECT_EQ(fx.storage.values["cs3.info"], "1");
+        EXPECT_TRUE(editor.manualShown());
+        EXPECT_FALSE(editor.infoOpen()) << "they share the stage's corner";
+        EXPECT_EQ(fx.storage.values["cs3.info"], "0");
         EXPECT_EQ(fx.storage.values["cs3.help"], "1");
     }
     {
         Editor editor(fx.platform);
         editor.start();
-        EXPECT_TRUE(editor.infoOpen());
-        EXPECT_TRUE(editor.helpOpen());
-        EXPECT_TRUE(editor.runCommand("info"));
-        EXPECT_EQ(fx.storage.values["cs3.info"], "0");
+        EXPECT_TRUE(editor.helpOpen()) << "the desktop program opens it again";
+        editor.toggleInfo(true);
+        editor.toggleInfo(true);
+        EXPECT_TRUE(editor.infoOpen()) << "a wanted state is set, not flipped";
+        EXPECT_FALSE(editor.helpOpen());
     }
+    fx.host.isPresent = false;
+    Editor page(fx.platform);
+    page.start();
+    EXPECT_FALSE(page.infoOpen()) << "a web page starts with both closed";
+}
+
+TEST(InfoAndHelp, ANarrowWindowOpensTheManualOnItsOwn) {
+    FakePlatform fx;
+    Editor editor(fx.platform);
+    editor.start();
+    editor.setWindowWidth(800);
+    editor.toggleHelp();
+    EXPECT_FALSE(editor.helpOpen()) << "nothing else changes";
+    EXPECT_EQ(fx.system.urls, std::vector<std::string>{"help.html"});
+
+    editor.setWindowWidth(1200);
+    editor.toggleHelp();
+    EXPECT_TRUE(editor.manualShown());
+    editor.setWindowWidth(999);
+    EXPECT_FALSE(editor.manualShown()) << "the panel steps aside";
+    EXPECT_TRUE(editor.helpOpen());
+    editor.setWindowWidth(1000);
+    EXPECT_TRUE(editor.manualShown()) << "and comes back";
+    EXPECT_TRUE(editor.handleKey(press("Escape")));
+    EXPECT_FALSE(editor.helpOpen()) << "Escape puts the manual away first";
 }
 
 // ---- The asynchronous start ----

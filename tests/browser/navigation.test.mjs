@@ -76,8 +76,9 @@ test('a wheel step keeps the world point under the pointer', async () => {
   const { context, page, errors } = await openApp();
   try {
     const s0 = await stageOf(page);
-    const X = s0.width * 0.7;
-    const Y = s0.height * 0.3;
+    // Whole pixels: a wheel event's client position has no fraction.
+    const X = Math.round(s0.width * 0.7);
+    const Y = Math.round(s0.height * 0.3);
     const before = worldAt(s0, X, Y);
     await page.mouse.move(s0.left + X, s0.top + Y);
     await page.mouse.wheel(0, 120);
@@ -100,15 +101,17 @@ test('a click on the gear selects it, a click on empty stage deselects', async (
     const selected = () => page.evaluate(() => document.querySelector('.obj[data-id="1"]').classList.contains('selected'));
     // Inside the root circle, off the centre: solid body.
     const onGear = pageAt(s, { x: 0, y: 9 });
-    // The default document starts with the gear selected: let it go first.
-    await page.mouse.click(s.left + 10, s.top + 10);
+    // The default document starts with the gear selected: let it go first
+    // (a corner of the stage below the tools row).
+    const empty = { x: s.left + 10, y: s.top + 60 };
+    await page.mouse.click(empty.x, empty.y);
     await frames(page, 2);
     assert.equal((await page.evaluate(() => window.cogsmith.state())).selectedId, null);
     await page.mouse.click(onGear.x, onGear.y);
     await frames(page, 2);
     assert.equal((await page.evaluate(() => window.cogsmith.state())).selectedId, 1);
     assert.equal(await selected(), true);
-    await page.mouse.click(s.left + 10, s.top + 10);
+    await page.mouse.click(empty.x, empty.y);
     await frames(page, 2);
     assert.equal((await page.evaluate(() => window.cogsmith.state())).selectedId, null);
     assert.equal(await selected(), false);

@@ -48,6 +48,16 @@ void FakeTimers::advance(double ms) {
     time = end;
 }
 
+void FakePage::ask(const Question& question, std::function<void(const std::string&)> done) {
+    questions.push_back(question);
+    std::string answer = "cancel";
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.erase(answers.begin());
+    }
+    done(answer);
+}
+
 void FakeHost::command(const std::string& name, const Json& args, Answer answer) {
     send(name, args, platform::HostRequest{}, std::move(answer));
 }

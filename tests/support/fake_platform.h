@@ -130,6 +130,22 @@ public:
                           const std::string& note) override {
         importDialogs.push_back({title, text, placeholder, note});
     }
+
+    // The page's questions and file chooser: every question is recorded and
+    // answered with the next of `answers` ("cancel" once they run out); the
+    // chooser hands over `chosenFile` (none: cancelled).
+    std::vector<Question> questions;
+    std::vector<std::string> answers;
+    std::vector<std::string> chooserTypes; // the `accept` of every chooser shown
+    std::optional<ChosenFile> chosenFile;
+    std::vector<std::string> titles;
+
+    void ask(const Question& question, std::function<void(const std::string&)> done) override;
+    void chooseFile(const std::string& accept, std::function<void(std::optional<ChosenFile>)> done) override {
+        chooserTypes.push_back(accept);
+        done(chosenFile);
+    }
+    void setTitle(const std::string& title) override { titles.push_back(title); }
 };
 
 class FakeSceneSink : public platform::SceneSink {

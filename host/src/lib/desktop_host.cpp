@@ -3,8 +3,8 @@
 // file commands are in files/file_commands.cpp.
 #include "host/src/lib/desktop_host.h"
 
+#include "app/menu_model.h"
 #include "host/src/lib/links.h"
-#include "host/src/lib/menu_model.h"
 
 namespace cogsmith {
 

@@ -1,8 +1,8 @@
 // The real platform: the toolkit's dialogs, the system's handler for web
 // addresses, no log and no control channel.
+#include "app/menu_model.h"
 #include "host/src/files/file_rules.h"
 #include "host/src/lib/desktop_host.h"
-#include "host/src/lib/menu_model.h"
 
 namespace cogsmith {
 

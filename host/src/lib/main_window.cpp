@@ -1,9 +1,9 @@
 // The main window, its menu bar and web view, the manual window, the close
 // and quit flow, and the remembered window state.
+#include "app/menu_model.h"
 #include "host/src/files/file_io.h"
 #include "host/src/lib/desktop_host.h"
 #include "host/src/lib/links.h"
-#include "host/src/lib/menu_model.h"
 
 #include <glib/gstdio.h>
 

@@ -1,8 +1,8 @@
 // The test mode's platform: dialogs answered from the test script (each one
 // logged with its texts), web addresses logged instead of opened, the log of
 // JSON lines, and the control FIFO.
+#include "app/menu_model.h"
 #include "host/src/lib/desktop_host.h"
-#include "host/src/lib/menu_model.h"
 #include "host/src/lib/test_script.h"
 
 #include <fstream>

@@ -1,8 +1,9 @@
-#include "host/src/lib/menu_model.h"
+#include "app/menu_model.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace cogsmith {
@@ -21,7 +22,7 @@ Json state2d() {
         "unitSystem": "imperial", "info": true})");
 }
 
-TEST(HostMenuModel, MarksFollowTheReportedState) {
+TEST(MenuModel, MarksFollowTheReportedState) {
     const auto m = marksById(state2d());
     struct Case {
         const char* id;
@@ -47,7 +48,7 @@ TEST(HostMenuModel, MarksFollowTheReportedState) {
     }
 }
 
-TEST(HostMenuModel, ThreeDimensionalViewDisablesTheTwoDimensionalTools) {
+TEST(MenuModel, ThreeDimensionalViewDisablesTheTwoDimensionalTools) {
     Json state = state2d();
     state["viewMode"] = "3d";
     state["hasSelection"] = true;
@@ -61,14 +62,14 @@ TEST(HostMenuModel, ThreeDimensionalViewDisablesTheTwoDimensionalTools) {
     EXPECT_TRUE(m.at("export_stl_selected").enabled);
 }
 
-TEST(HostMenuModel, LostMotionIsOnWhenTheStateLeavesItOut) {
+TEST(MenuModel, LostMotionIsOnWhenTheStateLeavesItOut) {
     const auto m = marksById(Json::object());
     EXPECT_TRUE(m.at("set_lostMotion").checked);
     EXPECT_FALSE(m.at("set_grid").checked);
     EXPECT_FALSE(m.at("undo").enabled);
 }
 
-TEST(HostMenuModel, TableHasEveryIdOnceWithTheAccelerators) {
+TEST(MenuModel, TableHasEveryIdOnceWithTheAccelerators) {
     std::set<std::string> ids;
     std::map<std::string, std::string> accelerators;
     for (const MenuEntry& e : menuEntries()) {
@@ -87,7 +88,28 @@ TEST(HostMenuModel, TableHasEveryIdOnceWithTheAccelerators) {
     EXPECT_EQ(menuEntries().back().kind, MenuKind::About);
 }
 
-TEST(HostMenuModel, WindowTitle) {
+TEST(MenuModel, AcceleratorsAsChordsAndHints) {
+    struct Case {
+        const char* accelerator;
+        std::optional<KeyChord> chord;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"<Control>n", KeyChord{true, false, "n"}, "Ctrl+N"},
+        {"<Control><Shift>s", KeyChord{true, true, "s"}, "Ctrl+Shift+S"},
+        {"<Primary>Z", KeyChord{true, false, "z"}, "Ctrl+Z"},
+        {"", std::nullopt, ""},
+        {"<Alt>x", std::nullopt, ""},     // a modifier the table does not use
+        {"<Control>F10", std::nullopt, ""}, // a named key
+        {"<Control", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseAccelerator(c.accelerator), c.chord) << c.accelerator;
+        EXPECT_EQ(acceleratorLabel(c.accelerator), c.label) << c.accelerator;
+    }
+}
+
+TEST(MenuModel, WindowTitle) {
     EXPECT_EQ(windowTitle("Untitled", false), "Untitled - Cogsmith Pro");
     EXPECT_EQ(windowTitle("Untitled", true), "Untitled* - Cogsmith Pro");
     EXPECT_EQ(windowTitle("gearset.cs", true), "gearset.cs* - Cogsmith Pro");

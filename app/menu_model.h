@@ -1,10 +1,13 @@
-// The native menu as data: its items in order, and what a reported menu
-// state means for each item's enabled and checked marks. The window code
-// builds the widgets from this table and applies the marks it computes.
+// The application's menu as data: its items in order, what a reported menu
+// state means for each item's enabled and checked marks, and the accelerators
+// as key chords and as the text a menu shows. The desktop host builds its
+// native menu from this table; in a plain browser the page builds its own
+// menu bar from it (app/page_menu.h). Every item with an id appears once.
 #pragma once
 
 #include "document/json.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,5 +44,18 @@ std::vector<MenuMark> menuMarks(const Json& state);
 
 // "gearset.cs* - Cogsmith Pro".
 std::string windowTitle(const std::string& name, bool edited);
+
+// An accelerator of the table ("<Control><Shift>s") as a key chord: the
+// primary modifier (Ctrl, or Command on a Mac keyboard), Shift, and the key
+// in lower case. None for an empty or unknown accelerator.
+struct KeyChord {
+    bool primary = false;
+    bool shift = false;
+    std::string key;
+    bool operator==(const KeyChord&) const = default;
+};
+std::optional<KeyChord> parseAccelerator(const std::string& accelerator);
+// How a menu shows an accelerator: "Ctrl+Shift+S"; "" for none.
+std::string acceleratorLabel(const std::string& accelerator);
 
 } // namespace cogsmith

@@ -1,4 +1,6 @@
-#include "host/src/lib/menu_model.h"
+#include "app/menu_model.h"
+
+#include <cctype>
 
 namespace cogsmith {
 
@@ -123,6 +125,31 @@ std::vector<MenuMark> menuMarks(const Json& state) {
 
 std::string windowTitle(const std::string& name, bool edited) {
     return name + (edited ? "*" : "") + " - " + kProductName;
+}
+
+std::optional<KeyChord> parseAccelerator(const std::string& accelerator) {
+    KeyChord chord;
+    std::string rest = accelerator;
+    while (!rest.empty() && rest.front() == '<') {
+        const size_t close = rest.find('>');
+        if (close == std::string::npos) return std::nullopt;
+        const std::string modifier = rest.substr(1, close - 1);
+        if (modifier == "Control" || modifier == "Primary") chord.primary = true;
+        else if (modifier == "Shift") chord.shift = true;
+        else return std::nullopt;
+        rest.erase(0, close + 1);
+    }
+    if (rest.size() != 1 || !std::isalnum(static_cast<unsigned char>(rest[0]))) return std::nullopt;
+    chord.key = std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0]))));
+    return chord;
+}
+
+std::string acceleratorLabel(const std::string& accelerator) {
+    const std::optional<KeyChord> chord = parseAccelerator(accelerator);
+    if (!chord) return "";
+    std::string label = chord->primary ? "Ctrl+" : "";
+    if (chord->shift) label += "Shift+";
+    return label + static_cast<char>(std::toupper(static_cast<unsigned char>(chord->key[0])));
 }
 
 } // namespace cogsmith
