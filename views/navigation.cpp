@@ -9,10 +9,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// The share of the remaining distance an eased motion covers in dt seconds:
-// half of it every 1/60 s, whatever the frame rate.
-double easeShare(double dt) { return 1 - std::pow(0.5, 60 * dt); }
-
 WorldRect square(double x, double y, double r) { return {x - r, y - r, x + r, y + r}; }
 
 // The form of a part that turns by hand; none for a planet.
@@ -195,7 +191,7 @@ bool Stage::step(double nowMs) {
     }
     if (glide_) {
         const double u = std::clamp((nowMs - glide_->start) / kGlideMs, 0.0, 1.0);
-        const double e = 1 - std::pow(1 - u, 3);
+        const double e = easeOutCubic(u);
         const ViewBox& a = glide_->from;
         const ViewBox& b = glide_->to;
         view_ = {a.x + (b.x - a.x) * e, a.y + (b.y - a.y) * e, a.w + (b.w - a.w) * e, a.h + (b.h - a.h) * e};

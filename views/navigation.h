@@ -12,6 +12,7 @@
 #include "train/train_geometry.h"
 #include "train/animation_clock.h"
 #include "train/part_member.h"
+#include "views/easing.h"
 
 #include <optional>
 #include <string>
@@ -33,7 +34,7 @@ WorldRect unite(const WorldRect& a, const WorldRect& b);
 
 class Stage {
 public:
-    static constexpr double kGlideMs = 420;
+    static constexpr double kGlideMs = kFitGlideMs;
     static constexpr double kClickPixels = 4;
 
     const ViewBox& view() const { return view_; }
