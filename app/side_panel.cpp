@@ -704,6 +704,7 @@ SidePanelView::SidePanelView(Editor& editor, platform::PanelSink& sink) : editor
 }
 
 void SidePanelView::sync() {
+    ++syncs_;
     tree_.show(sidePanelWidgets(editor_));
     std::vector<PanelChange> changes = tree_.takeChanges();
     if (!changes.empty()) sink_.apply(changes);
@@ -740,8 +741,9 @@ Status SidePanelView::event(const PanelEvent& e) {
     }
     PanelEvent withStart = e;
     if (e.event == "drag" && pressed_ && pressed_->first == e.key) withStart.dragStart = pressed_->second;
+    const unsigned before = syncs_;
     Status applied = handlePanelEvent(editor_, withStart);
-    sync(); // the animation buttons change nothing the editor reports
+    if (syncs_ == before) sync(); // the animation buttons change nothing the editor reports
     return applied;
 }
 

@@ -79,6 +79,7 @@ private:
     platform::PanelSink& sink_;
     PanelTree tree_;
     PanelTree tools_;
+    unsigned syncs_ = 0; // how often the panel has been brought up to date
     bool busy_ = false; // an event being applied: the page may not start another inside it
     std::optional<std::tuple<std::string, bool, std::string>> corner_; // as last sent
     std::optional<std::pair<std::string, double>> pressed_; // the stepper held and its field's value then

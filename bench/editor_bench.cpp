@@ -2,6 +2,7 @@
 // edit and one frame, with a platform that drops what it is sent (the page's
 // own cost of applying changes is measured in chromium by browser_bench.mjs).
 #include "app/editor.h"
+#include "app/side_panel.h"
 
 #include "fifty_objects.h"
 
@@ -53,6 +54,22 @@ void BM_EditorOneFieldEdit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EditorOneFieldEdit)->Unit(benchmark::kMillisecond);
+
+// The panel's part of an edit: the side panel, the stage tools and the
+// corner worked out anew and compared with what the page shows.
+struct QuietPanel : platform::PanelSink {
+    void apply(const std::vector<PanelChange>& changes) override { count += changes.size(); }
+    size_t count = 0;
+};
+
+void BM_SidePanelSync(benchmark::State& state) {
+    Running r;
+    r.editor.select(2);
+    QuietPanel sink;
+    SidePanelView view(r.editor, sink);
+    for (auto _ : state) view.sync();
+}
+BENCHMARK(BM_SidePanelSync)->Unit(benchmark::kMillisecond);
 
 void BM_EditorFrame(benchmark::State& state) {
     Running r;
