@@ -257,7 +257,7 @@ public:
     std::string panelEvent(const std::string& key, const std::string& event, const std::string& text, bool shift) {
         std::string out = R"({"ok":false,"message":"The panel is not ready"})";
         guard("panel", [&] {
-            Status done = panel_->event({key, event, text, shift});
+            Status done = panel_->event({key, event, text, shift, std::nullopt});
             out = writeJson(done.ok() ? Json{{"ok", true}} : Json{{"ok", false}, {"message", done.message()}});
         });
         return out;
