@@ -55,23 +55,11 @@ bool settingOn(const Document& doc, const std::string& key) {
     return d != defaults.end() && d->is_boolean() && d->get<bool>();
 }
 
-// Rounds to `digits` significant digits (half up), as stored views are.
-double roundSignificant(double value, int digits) {
-    if (value == 0 || !std::isfinite(value)) return value == 0 ? 0.0 : value;
-    const int decimals = digits - 1 - static_cast<int>(std::floor(std::log10(std::fabs(value))));
-    double rounded;
-    if (decimals >= 0) {
-        rounded = roundHalfUp(value, decimals);
-    } else {
-        const double unit = std::pow(10.0, -decimals);
-        rounded = std::floor(value / unit + 0.5) * unit;
-    }
-    return rounded == 0 ? 0.0 : rounded; // never a negative zero
-}
 
 } // namespace
 
-Editor::Editor(platform::Platform& platform) : platform_(platform), doc_(defaultDocument()), scene_(tree_) {
+Editor::Editor(platform::Platform& platform)
+    : platform_(platform), doc_(defaultDocument()), scene_(tree_), view3d_(*this, platform.scene) {
     saveFile_ = [this](const std::string& name, const std::string& mime, const std::vector<std::uint8_t>& data) {
         platform_.page.saveFile(name, mime, data);
     };
@@ -289,6 +277,7 @@ void Editor::refresh() {
 
 void Editor::syncScene() {
     scene_.sync(train_.design(), selectedObject(doc_), train_.geometry(), train_.kinematics());
+    view3d_.sync();
     auto changes = tree_.takeChanges();
     if (!changes.empty()) platform_.scene.apply(changes);
 }
@@ -301,6 +290,10 @@ void Editor::frame(double nowMs) {
     dt = std::min(dt, 0.1);
     train_.step(clock_, nowMs);
     handStep(hand_, clock_, train_.motion(), dt);
+    if (viewMode_ == "3d" && view3d_.available()) {
+        view3d_.frame(nowMs);
+        return; // the 2D stage is hidden; it catches up when shown again
+    }
     stage_.step(nowMs);
     syncView();
     scene_.frame(train_.design(), selectedObject(doc_), train_.geometry(), train_.kinematics(), train_.angles(), stage(),
@@ -319,7 +312,16 @@ void Editor::resetAnimation() { cogsmith::resetAnimation(clock_, train_.motion()
 
 void Editor::setCanvasSize(double width, double height) {
     stage_.setCanvas(width, height);
+    view3d_.setCanvas(width, height);
 }
+
+bool Editor::startHandTurn(int id, const std::string& member, Point world) {
+    return startTurn(hand_, clock_, train_.motion(), id, member, world, platform_.timers.now());
+}
+
+void Editor::moveHandTurn(Point world) { moveTurn(hand_, world, platform_.timers.now()); }
+
+void Editor::endHandTurn() { endTurn(hand_, clock_, train_.motion(), platform_.timers.now()); }
 
 StageView Editor::stage() const {
     const ViewBox& v = stage_.view();
@@ -339,6 +341,10 @@ void Editor::syncView() {
 void Editor::zoomToFitAll() { zoom("all", false); }
 
 void Editor::zoom(const std::string& mode, bool animate) {
+    if (viewMode_ == "3d") {
+        view3d_.fit(animate); // in 3D every zoom fits the layer
+        return;
+    }
     if (stage_.locked()) return;
     const double now = platform_.timers.now();
     if (mode == "100") {
@@ -424,7 +430,9 @@ Json Editor::currentView() const {
     const ViewBox& v = stage_.view();
     const double cx = v.x + v.w / 2, cy = -(v.y + v.h / 2); // scene y runs down
     Json c = Json::array({roundSignificant(cx, 7), roundSignificant(cy, 7)});
-    return Json{{"mode", viewMode_}, {"v2", Json{{"c", std::move(c)}, {"k", roundSignificant(stage_.px(), 7)}}}};
+    Json view{{"mode", viewMode_}, {"v2", Json{{"c", std::move(c)}, {"k", roundSignificant(stage_.px(), 7)}}}};
+    if (view3d_.available()) view["v3"] = view3d_.capture();
+    return view;
 }
 
 void Editor::captureView() {
@@ -444,11 +452,13 @@ bool Editor::restoreView(const Json& view) {
     if (!std::isfinite(cx) || !std::isfinite(cy)) return false;
     const double W = stage_.canvasWidth(), H = stage_.canvasHeight();
     if (!(W > 1) || !(H > 1)) return false;
-    // There is no 3D view to restore into: a stored 3D mode comes back as 2D.
-    setViewMode("2d");
     stage_.setScale(k, false, platform_.timers.now()); // ends any glide or pan
     stage_.setViewBox(ViewBox{cx - W * k / 2, -cy - H * k / 2, W * k, H * k});
     syncView();
+    // A stored 3D view comes back where the runtime draws 3D; elsewhere as 2D.
+    const bool in3d = stringOr(view, "mode", "2d") == "3d" && view3d_.available() && view.contains("v3");
+    setViewMode(in3d ? "3d" : "2d");
+    if (in3d && !view3d_.restore(view["v3"])) setViewMode("2d");
     return true;
 }
 
@@ -474,7 +484,9 @@ void Editor::pollView() {
 void Editor::setViewMode(const std::string& mode) {
     if ((mode != "2d" && mode != "3d") || mode == viewMode_) return;
     viewMode_ = mode;
-    platform_.page.showStage(mode, mode == "3d" ? kNo3dNote : "");
+    const bool drawn = view3d_.available();
+    if (mode == "3d" && drawn) view3d_.enter();
+    platform_.page.showStage(mode, mode == "3d" && !drawn ? kNo3dNote : "");
     notifyAll(listeners_);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/platform.h"
+#include "app/view3d.h"
 #include "document/document.h"
 #include "document/tree.h"
 #include "train/animation_clock.h"
@@ -118,6 +119,15 @@ public:
     // at once (the start and a replaced document do that).
     void setCanvasSize(double width, double height);
     void zoomToFitAll();
+
+    // The 3D view (drawn in 3D mode where the runtime can draw it).
+    View3d& view3d() { return view3d_; }
+    const View3d& view3d() const { return view3d_; }
+    // Turning the train by hand from a first-tooth marker, the pointer given
+    // as a world point in the plane of the marker's face (the 3D view).
+    bool startHandTurn(int id, const std::string& member, Point world);
+    void moveHandTurn(Point world);
+    void endHandTurn();
     // "all", "selection", "connection" or "100"; glides when animated.
     void zoom(const std::string& mode, bool animate);
 
@@ -228,6 +238,7 @@ private:
     SceneTree tree_;
     Scene2D scene_;
     Stage stage_;
+    View3d view3d_;
     HandState hand_;
     std::optional<int> pressedId_;
     std::optional<ViewBox> shownView_; // the view box last handed to the page

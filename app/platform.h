@@ -6,6 +6,7 @@
 
 #include "app/panel_tree.h"
 #include "document/json.h"
+#include "views/render3d.h"
 #include "views/scene_tree.h"
 
 #include <cstdint>
@@ -142,6 +143,16 @@ public:
     virtual ~SceneSink() = default;
     virtual void apply(const std::vector<SceneChange>& changes) = 0;
     virtual void transforms(const std::vector<double>& packed) = 0;
+
+    // The 3D view: whether the runtime can draw it (a WebGL 2 context), and
+    // each frame to draw. The canvas takes the frame's size × pixel ratio.
+    virtual bool can3d() { return false; }
+    virtual void draw3d(const Frame3d& frame) { (void)frame; }
+    // A custom property of the page's theme ("--gear-fill"), "" when unset.
+    virtual std::string styleProperty(const std::string& name) {
+        (void)name;
+        return {};
+    }
 };
 
 // The side panel's changes (app/panel_tree.h); the page answers with events

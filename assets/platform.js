@@ -10,6 +10,7 @@ import { CornerView } from './corner_view.js';
 import { installMenuBar } from './menu_bar.js';
 import { PanelView } from './panel_view.js';
 import { SceneView } from './scene_view.js';
+import { followPixelRatio, forwardStage3d } from './stage3d.js';
 
 const VIEWCLASS_KEY = 'cs3.viewclass';
 const DEFAULT_VIEWCLASS = 'blueprint';
@@ -412,17 +413,18 @@ function downloadFile(name, mime, bytes) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
-// 3D has no renderer here yet: the note stands in for the stage.
+// 2D shows the scene; 3D the canvas, or the note where it cannot be drawn.
 function showStage(parts, mode, note) {
   const is3d = mode === '3d';
   parts.svg.style.display = is3d ? 'none' : ''; // the style sheet's display would beat `hidden`
+  if (parts.canvas3d) parts.canvas3d.hidden = !is3d || Boolean(note);
   if (!parts.stageNote) return;
   parts.stageNote.replaceChildren(...String(note || '').split('\n').filter(Boolean).map((line) => {
     const p = document.createElement('p');
     p.textContent = line;
     return p;
   }));
-  parts.stageNote.hidden = !is3d;
+  parts.stageNote.hidden = !is3d || !note;
 }
 
 function makePlatform(parts, bridge, appOf) {
@@ -443,6 +445,7 @@ function makePlatform(parts, bridge, appOf) {
     openUrl: guarded((url) => openUrl(bridge, url)),
     log: guarded((line) => console.log(line)),
     setRootClass: guarded(setRootClass),
+    styleProperty: guarded((name) => getComputedStyle(parts.appRoot).getPropertyValue(name).trim(), ''),
     setViewBox: guarded((x, y, w, h) => scene.setViewBox(x, y, w, h)),
     showMessage: guarded((title, text) => boxes.show(title, text)),
     showDialog: guarded((title, text, selectable, button) => boxes.show(title, text, selectable, button)),
@@ -467,6 +470,8 @@ function findParts() {
   return {
     appRoot: document.getElementById('app'),
     svg,
+    stageBox: document.getElementById('stage-box'),
+    canvas3d: document.getElementById('stage3d'),
     stageNote: document.getElementById('stage-note'),
     boxes: new MessageBoxes(document.getElementById('modal')),
     importDialog: new ImportDialog(document.getElementById('import')),
@@ -506,14 +511,16 @@ async function loadApplication(platform, boxes) {
   }
 }
 
-function followCanvasSize(app, { svg, scene }) {
+// The stage box's size, which the 2D scene and the 3D canvas both fill (the
+// one that is hidden has no size of its own).
+function followCanvasSize(app, { stageBox, scene }) {
   const canvasSize = () => {
-    const rect = svg.getBoundingClientRect();
+    const rect = stageBox.getBoundingClientRect();
     scene.setCanvas(rect.width, rect.height);
     app.setCanvasSize(rect.width, rect.height);
   };
   canvasSize();
-  new ResizeObserver(canvasSize).observe(svg);
+  new ResizeObserver(canvasSize).observe(stageBox);
 }
 
 // The window's width decides whether the manual panel fits beside the stage.
@@ -641,6 +648,10 @@ function exposeHandle(app, runFrame) {
     rootClass: () => app.rootClass(),
     document: () => JSON.parse(app.documentJson()),
     ui: () => JSON.parse(app.uiJson()),
+    view3d: () => JSON.parse(app.view3dJson()),
+    project3d: (x, y, z) => JSON.parse(app.project3d(x, y, z)),
+    // [[x, y], ...] in CSS pixels of the 3D canvas → [[r, g, b, a], ...]
+    sample3d: (points) => JSON.parse(app.sample3d(JSON.stringify(points))),
     // The host's events: payloadJson is the payload as JSON text ("null" when
     // there is none).
     hostEvent: (name, payloadJson) => {
@@ -676,6 +687,8 @@ async function startApplication() {
   followWindowWidth(app);
   forwardKeys(app, parts);
   forwardPointer(app, parts.svg);
+  if (parts.canvas3d) forwardStage3d(app, parts.canvas3d);
+  followPixelRatio(app);
   watchLocationFragment(app);
   forwardPageHidden(app);
   const runFrame = frameRunner(app, parts.appRoot);

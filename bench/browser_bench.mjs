@@ -3,7 +3,10 @@
 // panel's field and entered) and the cost of one frame (the clock, the
 // scene's frame and applying the transforms and changed attributes to the
 // page). All are timed in the page, so they include the page applying what
-// the editor sent.
+// the editor sent. Then the 3D view of the train's largest layer while the
+// train turns: the first frame (with every mesh built and uploaded) and one
+// frame, each finished by reading a pixel back so that the drawing itself
+// (SwiftShader here) is timed too.
 //   node bench/browser_bench.mjs [WEB_DIR ...]
 // The runs are split into rounds; each result is the median over the rounds
 // with the fastest and slowest round beside it, since a shared machine makes
@@ -76,7 +79,33 @@ async function openPage(webDir) {
     window.benchField = document.querySelector('#panel [data-key="obj.2.N"] input');
     window.benchField?.focus();
   });
-  return { webDir, server, browser, page, frame: [], edit: [], typed: [] };
+  return { webDir, server, browser, page, frame: [], edit: [], typed: [], frame3d: [] };
+}
+
+// The 3D view of the largest layer: selecting gear 2 shows layer 0, which
+// holds the root, the ten station gears, their rings and racks.
+async function enter3d(run) {
+  run.first3d = await run.page.evaluate(() => {
+    const c = window.cogsmith;
+    document.querySelector('#panel [data-key="list.2"]')?.click();
+    c.run('view_3d');
+    const t0 = performance.now();
+    c.step((window.benchClock += 1000 / 60));
+    c.sample3d([[1, 1]]);
+    const v = c.view3d();
+    return { ms: performance.now() - t0, parts: v.parts.length, available: v.available };
+  });
+}
+
+async function round3d(run) {
+  const ms = await run.page.evaluate((frames) => {
+    const c = window.cogsmith;
+    const t0 = performance.now();
+    for (let i = 0; i < frames; ++i) c.step((window.benchClock += 1000 / 60));
+    c.sample3d([[1, 1]]); // waits for the drawing; it draws once more
+    return (performance.now() - t0) / (frames + 1);
+  }, FRAMES_PER_ROUND);
+  run.frame3d.push(ms);
 }
 
 // One round: the mean time of a frame and of an edit's refresh, in ms.
@@ -118,6 +147,8 @@ const runs = [];
 try {
   for (const dir of webDirs) runs.push(await openPage(dir));
   for (let i = 0; i < ROUNDS; ++i) for (const run of runs) await round(run);
+  for (const run of runs) await enter3d(run);
+  for (let i = 0; i < ROUNDS; ++i) for (const run of runs) await round3d(run);
   for (const run of runs) {
     if (runs.length > 1) console.log(run.webDir);
     console.log(`chromium, ${run.objects} objects, median of ${ROUNDS} rounds:`);
@@ -126,6 +157,12 @@ try {
     if (run.typed.every(Number.isFinite)) {
       console.log(`  a field typed into the side panel, Enter to refreshed panel and stage ${summary(run.typed, 2)}, `
         + 'target < 8 ms');
+    }
+    if (run.first3d.available) {
+      console.log(`  3D view of the largest layer (${run.first3d.parts} parts), turning: first frame with the mesh `
+        + `builds ${run.first3d.ms.toFixed(0)} ms; one frame ${summary(run.frame3d, 2)}, target < 8 ms`);
+    } else {
+      console.log('  3D view: no WebGL 2 in this browser');
     }
   }
 } finally {

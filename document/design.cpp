@@ -31,7 +31,7 @@ constexpr Words<RackDisplay, 3> kDisplays{{"fade", "cut", "length"}};
 constexpr Words<UnitSystem, 2> kUnitSystems{{"metric", "imperial"}};
 constexpr Words<Theme, 3> kThemes{{"blueprint", "light", "dark"}};
 constexpr Words<Visibility, 3> kVisibilities{{"all", "level", "object"}};
-constexpr Words<Projection, 1> kProjections{{"axonometric"}};
+constexpr Words<Projection, 2> kProjections{{"axonometric", "perspective"}};
 
 const Json& field(const Json& record, std::string_view key) {
     static const Json null;

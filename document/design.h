@@ -44,7 +44,8 @@ enum class UnitSystem { Metric, Imperial };
 enum class Theme { Blueprint, Light, Dark };
 // What stays undimmed on the stage: everything, the selected object's layer, the selected object.
 enum class Visibility { All, Level, Object };
-enum class Projection { Axonometric }; // the 3D view's one projection
+// The 3D view's projection: parallel (sizes don't shrink with distance) or perspective.
+enum class Projection { Axonometric, Perspective };
 
 std::optional<ObjectType> objectTypeFromName(std::string_view name);
 std::string_view objectTypeName(ObjectType type);

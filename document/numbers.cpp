@@ -149,4 +149,17 @@ std::string shortestNumber(double value) {
     return out;
 }
 
+double roundSignificant(double value, int digits) {
+    if (value == 0 || !std::isfinite(value)) return value == 0 ? 0.0 : value;
+    const int decimals = digits - 1 - static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    double rounded;
+    if (decimals >= 0) {
+        rounded = roundHalfUp(value, decimals);
+    } else {
+        const double unit = std::pow(10.0, -decimals);
+        rounded = std::floor(value / unit + 0.5) * unit;
+    }
+    return rounded == 0 ? 0.0 : rounded; // never a negative zero
+}
+
 } // namespace cogsmith

@@ -10,6 +10,10 @@ namespace cogsmith {
 // (decimals may be 0; negative counts are treated as 0).
 double roundHalfUp(double value, int decimals);
 
+// Rounds half up to `digits` significant digits, as stored views and
+// illustrations keep their numbers; 0 and values that are not finite stay.
+double roundSignificant(double value, int digits);
+
 // roundHalfUp to `decimals`, written with at most that many decimals, trailing
 // zeros and a bare decimal point stripped, never an exponent, never "-0".
 // A value that is not finite is written as "0".

@@ -1,7 +1,6 @@
 #include "exchange/export_parts.h"
 
 #include "document/json.h"
-#include "curves/label_layout.h"
 #include "train/part_labels.h"
 #include "geometry/belt.h"
 #include "train/planetary.h"
@@ -57,13 +56,6 @@ std::vector<Loop> joined(const std::vector<Loop>& a, const HoleSet* holes) {
     return out;
 }
 
-struct LabelSpec {
-    PartMember member = PartMember::Body;
-    double inner = 0, outer = 0, sMax = 0;
-    std::optional<double> preferred;
-    const HoleSet* holes = nullptr; // for the screw band
-};
-
 class Collector {
 public:
     Collector(const Document& doc, const Design& design, const TrainGeometry& geometry, const TrainKinematics& kin,
@@ -77,7 +69,7 @@ public:
         if (!o || g == geometry_.objects.end() || s == kin_.states.end()) return;
         const PartGeometry& geo = g->second;
         const ObjectPlacement& place = s->second;
-        const std::string key = solidKey(doc_, id);
+        const std::string key = flags_.posesOnly ? std::string() : solidKey(doc_, id);
         if (geo.kind == ObjectType::Gear && geo.gear) gear(*o, geo, place, key);
         else if (geo.kind == ObjectType::Internal && geo.ring) internal(*o, geo, place, key);
         else if (geo.kind == ObjectType::Rack && geo.rack) rack(*o, geo, place, key);
@@ -91,6 +83,11 @@ public:
 private:
     double value(const std::optional<AngleForm>& form) const { return form ? evaluateForm(*form, angles_) : 0; }
 
+    // A part's loops and holes; none when only poses are wanted.
+    std::vector<Loop> outline(const std::vector<Loop>& loops, const HoleSet* holes) const {
+        return flags_.posesOnly ? std::vector<Loop>{} : joined(loops, holes);
+    }
+
     // Starts a part with its loops in its own frame and in the world.
     ExportPart& add(const DesignObject& o, std::string name, double thickness, std::vector<Loop> local, const Frame& f,
                     std::string key) {
@@ -101,7 +98,7 @@ private:
         p.localLoops = std::move(local);
         p.pose = {f.x, f.y, f.theta, std::nullopt, 0};
         p.key = std::move(key);
-        if (!flags_.light)
+        if (!flags_.light && !flags_.posesOnly)
             for (const Loop& loop : p.localLoops) p.world.push_back(mapPath(loop, [&](Point q) { return f.map(q); }));
         parts_.push_back(std::move(p));
         return parts_.back();
@@ -109,26 +106,15 @@ private:
 
     // Centre marks, guide circles and the label of a round part.
     void decorate(ExportPart& part, const DesignObject& o, const Frame& f, double markHalf, const std::vector<double>& guides,
-                  const std::optional<LabelSpec>& label) {
-        if (flags_.light) return;
+                  const std::optional<LabelPlace>& label) {
+        if (flags_.light || flags_.posesOnly) return;
         const double h = markHalf;
         part.marks.push_back({f.map({-h, 0}), f.map({h, 0})});
         part.marks.push_back({f.map({0, -h}), f.map({0, h})});
         for (double r : guides)
             if (r > 0 && std::isfinite(r)) part.guides.push_back({f.x, f.y, r});
         if (!label) return;
-        const std::string text = labelText(o, label->member, design_.settings.unitSystem);
-        if (text.empty()) return;
-        std::optional<double> screwIn, screwOut;
-        if (label->holes && label->holes->screwBand) {
-            screwIn = label->holes->screwBand->rIn;
-            screwOut = label->holes->screwBand->rOut;
-        }
-        auto fitted = fitLabel(text, labelBands(label->inner, label->outer, screwIn, screwOut), label->sMax,
-                               label->preferred);
-        if (!fitted || fitted->text.empty() || !(fitted->size > 0) || !(fitted->radius > 0)) return;
-        ArcText arc = layoutArcText(fitted->text, fitted->radius, fitted->size, kPi / 2);
-        for (Polyline& line : arc.lines) {
+        for (Polyline& line : labelStrokes(o, *label, design_.settings.unitSystem)) {
             for (Point& q : line) q = f.map(q);
             part.labels.push_back(std::move(line));
         }
@@ -137,6 +123,12 @@ private:
     static double gearMark(double r) { return std::max(1.6, std::min(4.0, 0.12 * r)); }
     static double gearSizeMax(double m) { return 0.7 * std::min(1.5, m / 3); }
     static double ringSizeMax(double m) { return 0.9 * std::min(1.5, m / 3); }
+
+    MeshSource solid(const ToothedOutline& outline, const HoleSet* holes, const Helix& helix, double radius,
+                     std::optional<double> grooveR) const {
+        if (flags_.posesOnly) return {};
+        return wheelSolid(outline, holes, helix, radius, grooveR);
+    }
 
     static SolidSpec wheelSolid(const ToothedOutline& outline, const HoleSet* holes, const Helix& helix,
                                 double radius, std::optional<double> grooveR) {
@@ -155,12 +147,12 @@ private:
         const HoleSet* holes = g.holes.get();
         const double t = thicknessOf(o);
         const Frame f{s.x, s.y, value(s.rot)};
-        ExportPart& p = add(o, o.displayName(), t, joined(G.loops, holes), f, key);
-        p.source = wheelSolid(G, holes, helixOf(o, t), G.r, G.rf - 0.25 * G.m);
+        ExportPart& p = add(o, o.displayName(), t, outline(G.loops, holes), f, key);
+        p.source = solid(G, holes, helixOf(o, t), G.r, G.rf - 0.25 * G.m);
         const double m = moduleOf(o, G.m);
         const double sMax = gearSizeMax(m);
         decorate(p, o, f, gearMark(G.r), {G.rf, G.rb, G.r, G.ra},
-                 LabelSpec{PartMember::Body, holes ? holes->centre : 0, G.rf, sMax, 0.85 * G.rf - 3 * sMax, holes});
+                 LabelPlace{PartMember::Body, holes ? holes->centre : 0, G.rf, sMax, 0.85 * G.rf - 3 * sMax, holes});
     }
 
     void internal(const DesignObject& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
@@ -168,11 +160,11 @@ private:
         const HoleSet* holes = g.holes.get();
         const double t = thicknessOf(o);
         const Frame f{s.x, s.y, value(s.rot)};
-        ExportPart& p = add(o, o.displayName(), t, joined(R.loops, holes), f, key);
-        p.source = wheelSolid(R, holes, helixOf(o, t), R.r, R.rf + 0.25 * R.m);
+        ExportPart& p = add(o, o.displayName(), t, outline(R.loops, holes), f, key);
+        p.source = solid(R, holes, helixOf(o, t), R.r, R.rf + 0.25 * R.m);
         const double m = moduleOf(o, R.m);
         decorate(p, o, f, gearMark(R.r), {R.rf, R.rb, R.r, R.ra},
-                 LabelSpec{PartMember::Body, R.rf, R.rOut, ringSizeMax(m), std::nullopt, holes});
+                 LabelPlace{PartMember::Body, R.rf, R.rOut, ringSizeMax(m), std::nullopt, holes});
     }
 
     void rack(const DesignObject& o, const PartGeometry& g, const ObjectPlacement& s, const std::string& key) {
@@ -191,6 +183,15 @@ private:
         }
         const double shift = wrapRackTravel(window, g.pitch, value(s.travel));
         const ToothRange range = rackToothRange(window, g.pitch, shift);
+        const std::string teeth = "|" + std::to_string(range.first) + ".." + std::to_string(range.last);
+        if (flags_.posesOnly) {
+            ExportPart part;
+            part.id = o.id;
+            part.pose = {frame.O.x, frame.O.y, std::atan2(frame.ex.y, frame.ex.x), frame, shift};
+            part.key = teeth;
+            parts_.push_back(std::move(part));
+            return;
+        }
         RackOutline bar = g.rack->outline(range.first, range.last);
         if (bar.segs.empty()) return;
         const double t = thicknessOf(o);
@@ -215,7 +216,7 @@ private:
         part.pose.rot = std::atan2(frame.ex.y, frame.ex.x);
         part.pose.frame = frame;
         part.pose.shift = shift;
-        part.key = key + "|" + std::to_string(range.first) + ".." + std::to_string(range.last);
+        part.key = key + teeth;
         parts_.push_back(std::move(part));
     }
 
@@ -231,19 +232,19 @@ private:
         const InternalGearOutline& R = *set.ring;
         const HoleSet* ringHoles = g.ringHoles.get();
         const Frame fr{s.x, s.y, value(s.ring)};
-        ExportPart& ring = add(o, name + " ring", t, joined(R.loops, ringHoles), fr, key + "|ring");
-        ring.source = wheelSolid(R, ringHoles, opposite, R.r, R.rf + 0.25 * mt);
+        ExportPart& ring = add(o, name + " ring", t, outline(R.loops, ringHoles), fr, key + "|ring");
+        ring.source = solid(R, ringHoles, opposite, R.r, R.rf + 0.25 * mt);
         decorate(ring, o, fr, 3, {R.r},
-                 LabelSpec{PartMember::Ring, R.rf, R.rOut, ringSizeMax(m), std::nullopt, ringHoles});
+                 LabelPlace{PartMember::Ring, R.rf, R.rOut, ringSizeMax(m), std::nullopt, ringHoles});
 
         const double sMax = gearSizeMax(m);
         auto member = [&](const GearOutline& G, const HoleSet* holes, const Frame& f, std::string partName,
                           PartMember which, const Helix& helix) {
             const std::string memberKey = key + "|" + std::string(partMemberName(which));
-            ExportPart& p = add(o, std::move(partName), t, joined(G.loops, holes), f, memberKey);
-            p.source = wheelSolid(G, holes, helix, G.r, G.rf - 0.25 * mt);
+            ExportPart& p = add(o, std::move(partName), t, outline(G.loops, holes), f, memberKey);
+            p.source = solid(G, holes, helix, G.r, G.rf - 0.25 * mt);
             decorate(p, o, f, std::max(1.6, 0.12 * G.r), {G.r},
-                     LabelSpec{which, holes ? holes->centre : 0, G.rf, sMax, 0.85 * G.rf - 3 * sMax, holes});
+                     LabelPlace{which, holes ? holes->centre : 0, G.rf, sMax, 0.85 * G.rf - 3 * sMax, holes});
         };
         member(*set.sun, g.sunHoles.get(), Frame{s.x, s.y, value(s.sun)}, name + " sun", PartMember::Sun, own);
         for (size_t i = 0; i < s.planets.size(); ++i) {
@@ -270,11 +271,11 @@ private:
             const HoleSet* holes = g.wheelHoles[i].get();
             const Frame f = wheelFrame(s, i);
             const std::string side = i == 0 ? "A" : "B";
-            ExportPart& part = add(o, name + " sprocket " + side, g.body, joined(S.loops, holes), f,
+            ExportPart& part = add(o, name + " sprocket " + side, g.body, outline(S.loops, holes), f,
                                    key + "|" + side);
             SprocketSpec spec;
-            if (!S.loops.empty()) spec.outline = S.loops.front();
-            if (holes) spec.holes = holes->loops;
+            if (!S.loops.empty() && !flags_.posesOnly) spec.outline = S.loops.front();
+            if (holes && !flags_.posesOnly) spec.holes = holes->loops;
             spec.body = g.body;
             spec.chamfer = g.chamfer;
             spec.rStart = S.rFlank;
@@ -285,8 +286,8 @@ private:
             if (g.hubs[i]) guides.push_back(g.hubs[i]->r);
             const double sMax = std::max(0.8, p / 12);
             decorate(part, o, f, 3, guides,
-                     LabelSpec{i == 0 ? PartMember::WheelA : PartMember::WheelB, holes ? holes->centre : 0, S.rf, sMax,
-                               0.8 * S.rf - 3 * sMax, holes});
+                     LabelPlace{i == 0 ? PartMember::WheelA : PartMember::WheelB, holes ? holes->centre : 0, S.rf, sMax,
+                                0.8 * S.rf - 3 * sMax, holes});
         }
         if (!flags_.belts || !s.chainParam || !(g.NA > 0)) return;
         // The links, each rigid, pin to pin along the run.
@@ -319,8 +320,8 @@ private:
             const HoleSet* holes = g.wheelHoles[i].get();
             const Frame f = wheelFrame(s, i);
             const std::string side = i == 0 ? "A" : "B";
-            ExportPart& part = add(o, name + " pulley " + side, t, joined(P.loops, holes), f, key + "|" + side);
-            part.source = wheelSolid(P, holes, Helix{}, P.R, std::nullopt);
+            ExportPart& part = add(o, name + " pulley " + side, t, outline(P.loops, holes), f, key + "|" + side);
+            part.source = solid(P, holes, Helix{}, P.R, std::nullopt);
             decorate(part, o, f, 3, {g.flat ? P.Ro : P.R}, std::nullopt);
         }
         if (!flags_.belts) return;
@@ -336,7 +337,7 @@ private:
             strip.count = std::max(8, static_cast<int>(std::ceil(length / 20 - 1e-9)));
             strip.pitch = length / strip.count;
         } else {
-            strip.tooth = beltToothOutline(profile);
+            if (!flags_.posesOnly) strip.tooth = beltToothOutline(profile);
             strip.pitch = profile.p;
             strip.count = g.count;
             if (s.chainParam && g.NA > 0) start = value(s.chainParam) / (2 * kPi / g.NA);

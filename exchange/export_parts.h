@@ -66,6 +66,11 @@ struct PartSelection {
 struct CollectFlags {
     bool light = false; // solids only: no world loops, marks, labels or guides
     bool belts = false; // also the chain links and the belt
+    // Only where the parts stand, for moving parts collected before: each
+    // part's id, name, pose and pathStart; its key is only a tail of the full
+    // one, enough to tell when a rack shows other teeth ("|first..last").
+    // No loops, solids or decor.
+    bool posesOnly = false;
 };
 
 // `design` is the one `doc` reads as (the geometry and kinematics were made

@@ -1,5 +1,6 @@
 #include "train/part_labels.h"
 
+#include "curves/label_layout.h"
 #include "document/units.h"
 #include "geometry/chain.h"
 
@@ -83,6 +84,20 @@ std::string labelText(const DesignObject& object, PartMember member, UnitSystem 
     if (auto* set = object.as<PlanetaryFields>()) return planetaryLabel(object, *set, member, imperial);
     if (auto* set = object.as<ChainFields>()) return chainLabel(object, *set, member, imperial);
     return "";
+}
+
+std::vector<Polyline> labelStrokes(const DesignObject& object, const LabelPlace& place, UnitSystem unitSystem) {
+    const std::string text = labelText(object, place.member, unitSystem);
+    if (text.empty()) return {};
+    std::optional<double> screwIn, screwOut;
+    if (place.holes && place.holes->screwBand) {
+        screwIn = place.holes->screwBand->rIn;
+        screwOut = place.holes->screwBand->rOut;
+    }
+    const auto fitted =
+        fitLabel(text, labelBands(place.inner, place.outer, screwIn, screwOut), place.sMax, place.preferred);
+    if (!fitted || fitted->text.empty() || !(fitted->size > 0) || !(fitted->radius > 0)) return {};
+    return layoutArcText(fitted->text, fitted->radius, fitted->size, std::numbers::pi / 2).lines;
 }
 
 } // namespace cogsmith

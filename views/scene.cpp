@@ -1,11 +1,10 @@
 #include "views/scene.h"
 
 #include "document/numbers.h"
-#include "curves/label_layout.h"
-#include "train/part_labels.h"
 #include "curves/stroke_font.h"
 #include "geometry/belt.h"
 #include "train/planetary.h"
+#include "views/part_decor.h"
 #include "views/scene_grid.h"
 #include "views/scene_overlays.h"
 #include "views/scene_paths.h"
@@ -108,7 +107,7 @@ struct RebuildKey {
 // Everything a wheel's part node draws.
 struct Decor {
     std::vector<std::pair<std::string, double>> guides; // class, radius
-    double markHalf = 3;
+    double markHalf = 0;
     std::vector<Loop> body;
     const ToothedOutline* outline = nullptr; // construction curves
     std::optional<double> hub;
@@ -119,55 +118,28 @@ struct Decor {
     std::string label;        // path data of the label strokes; empty: none
 };
 
-// Where a label goes on a round part and which band it may use.
-struct LabelPlace {
-    PartMember member = PartMember::Body;
-    double inner = 0, outer = 0, sMax = 0;
-    std::optional<double> preferred;
-    const HoleSet* holes = nullptr;
-};
-
-std::string labelPath(const DesignObject& o, const LabelPlace& place, UnitSystem unitSystem) {
-    const std::string text = labelText(o, place.member, unitSystem);
-    if (text.empty()) return {};
-    std::optional<double> screwIn, screwOut;
-    if (place.holes && place.holes->screwBand) {
-        screwIn = place.holes->screwBand->rIn;
-        screwOut = place.holes->screwBand->rOut;
+// What the stage draws of a part: its decor, its outline with the holes, and
+// its construction curves. The caller adds a hub, and a planet's index to its
+// member ("planet:0").
+Decor drawnDecor(const PartDecor& part, const std::vector<Loop>& loops, const HoleSet* holes,
+                 const ToothedOutline& outline) {
+    Decor d;
+    for (const GuideRing& g : part.guides) d.guides.push_back({std::string(guideKindName(g.kind)), g.r});
+    d.markHalf = part.markHalf;
+    if (part.marker) {
+        d.marker = part.marker->centre;
+        d.markerR = part.marker->r;
+        d.member = partMemberName(part.marker->member);
+        d.markerFixed = part.marker->fixed;
     }
-    auto fitted = fitLabel(text, labelBands(place.inner, place.outer, screwIn, screwOut), place.sMax,
-                           place.preferred);
-    if (!fitted || fitted->text.empty() || !(fitted->size > 0) || !(fitted->radius > 0)) return {};
-    std::string d;
-    for (const Polyline& line : layoutArcText(fitted->text, fitted->radius, fitted->size, kPi / 2).lines)
-        d += polylinePathData(line, false);
+    for (const Polyline& line : part.label) d.label += polylinePathData(line, false);
+    d.body = loops;
+    if (holes) d.body.insert(d.body.end(), holes->loops.begin(), holes->loops.end());
+    d.outline = &outline;
     return d;
 }
 
-std::vector<Loop> withHoles(const std::vector<Loop>& loops, const HoleSet* holes) {
-    std::vector<Loop> out = loops;
-    if (holes) out.insert(out.end(), holes->loops.begin(), holes->loops.end());
-    return out;
-}
-
-double gearMark(double r) { return std::max(1.6, std::min(4.0, 0.12 * r)); }
-double gearSizeMax(double m) { return 0.7 * std::min(1.5, m / 3); }
-double ringSizeMax(double m) { return 0.9 * std::min(1.5, m / 3); }
-
 double keyNumber(double v) { return roundHalfUp(v, 6); }
-
-// The rack's display window, or its own teeth centred on the pinion when the
-// layout gave none.
-RackWindow windowOf(const PartGeometry& g, const ObjectPlacement& s) {
-    if (s.rack && s.rack->window) return *s.rack->window;
-    RackWindow w;
-    w.mode = RackDisplay::Length;
-    w.teeth = g.teeth;
-    w.k0 = -(g.teeth / 2);
-    w.x0 = w.k0 * g.pitch;
-    w.x1 = (g.teeth - g.teeth / 2) * g.pitch;
-    return w;
-}
 
 // The pitch run of a chain or belt, each cubic sampled finely enough that the
 // dashes of the drawn polyline follow the curve.
@@ -412,7 +384,7 @@ struct Scene2D::Impl {
             key.numbers.push_back(g.count);
         }
         if (g.kind == ObjectType::Rack) {
-            const RackWindow w = windowOf(g, s);
+            const RackWindow w = rackDisplayWindow(g, s);
             key.mode = w.mode;
             for (double v : {keyNumber(w.x0), keyNumber(w.x1), keyNumber(w.margin), double(w.teeth), double(w.k0)})
                 key.numbers.push_back(v);
@@ -425,62 +397,29 @@ struct Scene2D::Impl {
         const int id = record.id;
         G.node = tree.create(objectsLayer, "g", {{"class", "obj"}, {"data-id", std::to_string(id)}}, before);
         G.kind = g.kind;
-        auto label = [&](const LabelPlace& place) { return labels ? labelPath(record, place, unitSystem) : std::string(); };
-        const ToothSystem* teeth = record.toothSystem();
-        const double m = teeth ? teeth->module : 2;
-        if (g.kind == ObjectType::Gear && g.gear) {
-            const GearOutline& W = *g.gear;
-            Decor d;
-            d.guides = {{"root", W.rf}, {"base", W.rb}, {"ref", W.r}, {"tip", W.ra}};
-            d.markHalf = gearMark(W.r);
-            d.body = withHoles(W.loops, g.holes.get());
-            d.outline = &W;
-            d.marker = {W.r, 0};
-            d.markerR = 0.39 * m;
-            d.member = "body";
-            const double sMax = gearSizeMax(m);
-            d.label = label(
-                {PartMember::Body, g.holes ? g.holes->centre : 0, W.rf, sMax, 0.85 * W.rf - 3 * sMax, g.holes.get()});
-            G.parts.push_back(buildPart(G.node, id, d));
-        } else if (g.kind == ObjectType::Internal && g.ring) {
-            const InternalGearOutline& R = *g.ring;
-            Decor d;
-            d.guides = {{"root", R.rf}, {"base", R.rb}, {"ref", R.r}, {"tip", R.ra}};
-            d.markHalf = gearMark(R.r);
-            d.body = withHoles(R.loops, g.holes.get());
-            d.outline = &R;
-            const double mid = (R.ra + R.rf) / 2, half = R.N > 0 ? kPi / R.N : 0;
-            d.marker = {mid * std::cos(half), mid * std::sin(half)};
-            d.markerR = 0.39 * m;
-            d.member = "body";
-            d.label = label({PartMember::Body, R.rf, R.rOut, ringSizeMax(m), std::nullopt, g.holes.get()});
-            G.parts.push_back(buildPart(G.node, id, d));
+        // Guides, centre marks, markers and labels are the ones the 3D view shows.
+        const std::vector<PartDecor> decors = objectDecors(record, g, s, unitSystem, labels);
+        if (g.kind == ObjectType::Gear && g.gear && !decors.empty()) {
+            G.parts.push_back(buildPart(G.node, id, drawnDecor(decors[0], g.gear->loops, g.holes.get(), *g.gear)));
+        } else if (g.kind == ObjectType::Internal && g.ring && !decors.empty()) {
+            G.parts.push_back(buildPart(G.node, id, drawnDecor(decors[0], g.ring->loops, g.holes.get(), *g.ring)));
         } else if (g.kind == ObjectType::Planetary && g.set && g.set->sun && g.set->planet && g.set->ring) {
-            buildPlanetary(G, id, g, s, label, m);
+            buildPlanetary(G, id, g, s, decors);
         } else if (g.kind == ObjectType::Chain && g.chain) {
-            buildChain(G, id, g, label);
+            buildChain(G, id, g, decors);
         } else if (g.kind == ObjectType::Belt && g.belt) {
-            buildBelt(G, id, g);
+            buildBelt(G, id, g, decors);
         } else if (g.kind == ObjectType::Rack && g.rack) {
-            buildRack(G, g, s);
+            buildRack(G, g, s, decors.empty() ? nullptr : &decors[0]);
         }
     }
 
-    template <class Label>
-    void buildPlanetary(Group& G, int id, const PartGeometry& g, const ObjectPlacement& s, Label& label, double m) {
+    // Decors: ring, sun, then one per planet.
+    void buildPlanetary(Group& G, int id, const PartGeometry& g, const ObjectPlacement& s,
+                        const std::vector<PartDecor>& decors) {
         const PlanetarySet& set = *g.set;
-        const InternalGearOutline& R = *set.ring;
-        Decor ring;
-        ring.guides = {{"root", R.rf}, {"ref", R.r}, {"tip", R.ra}};
-        ring.markHalf = 3;
-        ring.body = withHoles(R.loops, g.ringHoles.get());
-        ring.outline = &R;
-        const double mid = (R.ra + R.rf) / 2, half = R.N > 0 ? kPi / R.N : 0;
-        ring.marker = {mid * std::cos(half), mid * std::sin(half)};
-        ring.markerR = 0.39 * m;
-        ring.member = "ring";
-        ring.label = label({PartMember::Ring, R.rf, R.rOut, ringSizeMax(m), std::nullopt, g.ringHoles.get()});
-        G.parts.push_back(buildPart(G.node, id, ring));
+        if (decors.size() != 2 + s.planets.size()) return;
+        G.parts.push_back(buildPart(G.node, id, drawnDecor(decors[0], set.ring->loops, g.ringHoles.get(), *set.ring)));
 
         // The carrier arms, from the centre to each planet in the carrier frame.
         G.carrier = tree.create(G.node, "g", {{"class", "carrier"}});
@@ -491,50 +430,28 @@ struct Scene2D::Impl {
         }
         tree.create(G.carrier, "path", {{"class", "arms"}, {"d", arms}});
 
-        const double sMax = gearSizeMax(m);
-        auto member = [&](const GearOutline& W, const HoleSet* holes, const std::string& name, PartMember labelMember,
-                          bool planet) {
-            Decor d;
-            if (!planet) d.guides = {{"root", W.rf}, {"ref", W.r}, {"tip", W.ra}};
-            d.markHalf = std::max(1.6, 0.12 * W.r);
-            d.body = withHoles(W.loops, holes);
-            d.outline = &W;
-            d.marker = {W.r, 0};
-            d.markerR = 0.39 * m;
-            d.member = name;
-            d.markerFixed = planet;
-            d.label = label({labelMember, holes ? holes->centre : 0, W.rf, sMax, 0.85 * W.rf - 3 * sMax, holes});
-            return buildPart(G.node, id, d);
-        };
-        G.parts.push_back(member(*set.sun, g.sunHoles.get(), "sun", PartMember::Sun, false));
-        for (size_t k = 0; k < s.planets.size(); ++k)
-            G.parts.push_back(member(*set.planet, g.planetHoles.get(), "planet:" + std::to_string(k), PartMember::Planet, true));
+        G.parts.push_back(buildPart(G.node, id, drawnDecor(decors[1], set.sun->loops, g.sunHoles.get(), *set.sun)));
+        for (size_t k = 0; k < s.planets.size(); ++k) {
+            Decor d = drawnDecor(decors[2 + k], set.planet->loops, g.planetHoles.get(), *set.planet);
+            d.member += ":" + std::to_string(k);
+            G.parts.push_back(buildPart(G.node, id, d));
+        }
     }
 
-    template <class Label>
-    void buildChain(Group& G, int id, const PartGeometry& g, Label& label) {
+    // Decors: one per sprocket the set has, A before B.
+    void buildChain(Group& G, int id, const PartGeometry& g, const std::vector<PartDecor>& decors) {
         const ChainSize& row = *g.chain;
         const double p = row.p;
         G.set = tree.create(G.node, "g", {{"class", "chainset"}});
+        size_t next = 0;
         for (int i = 0; i < 2; ++i) {
-            if (!g.sprockets[i]) {
+            if (!g.sprockets[i] || next >= decors.size()) {
                 G.parts.push_back({});
                 continue;
             }
             const SprocketOutline& S = *g.sprockets[i];
-            const HoleSet* holes = g.wheelHoles[i].get();
-            const std::string side = i == 0 ? "A" : "B";
-            Decor d;
-            d.guides = {{"root", S.rf}, {"ref", S.R}, {"tip", S.ra}};
-            d.body = withHoles(S.loops, holes);
-            d.outline = &S;
+            Decor d = drawnDecor(decors[next++], S.loops, g.wheelHoles[i].get(), S);
             if (g.hubs[i]) d.hub = g.hubs[i]->r;
-            d.marker = {S.rf - 0.35 * p, 0};
-            d.markerR = 0.09 * p;
-            d.member = side;
-            const double sMax = std::max(0.8, p / 12);
-            const PartMember wheel = i == 0 ? PartMember::WheelA : PartMember::WheelB;
-            d.label = label({wheel, holes ? holes->centre : 0, S.rf, sMax, 0.8 * S.rf - 3 * sMax, holes});
             G.parts.push_back(buildPart(G.set, id, d));
         }
         // One outer and one inner link shape, used by every link.
@@ -560,23 +477,18 @@ struct Scene2D::Impl {
         for (int i = 1; i < g.count; i += 2) G.links[i] = tree.create(odd, "use", {{"href", "#" + base + "i"}});
     }
 
-    void buildBelt(Group& G, int id, const PartGeometry& g) {
+    // Decors: one per pulley the set has, A before B.
+    void buildBelt(Group& G, int id, const PartGeometry& g, const std::vector<PartDecor>& decors) {
         const BeltProfile& profile = *g.belt;
         G.set = tree.create(G.node, "g", {{"class", "beltset"}});
+        size_t next = 0;
         for (int i = 0; i < 2; ++i) {
-            if (!g.pulleys[i]) {
+            if (!g.pulleys[i] || next >= decors.size()) {
                 G.parts.push_back({});
                 continue;
             }
             const PulleyOutline& P = *g.pulleys[i];
-            Decor d;
-            d.guides = {{"ref", g.flat ? P.Ro : P.R}, {"tip", P.Ro}};
-            d.body = withHoles(P.loops, g.wheelHoles[i].get());
-            d.outline = &P;
-            d.marker = {0.75 * (g.flat ? P.R : P.rf), 0};
-            d.markerR = std::max(0.4, 0.04 * (g.flat ? P.R : P.Ro));
-            d.member = i == 0 ? "A" : "B";
-            G.parts.push_back(buildPart(G.set, id, d));
+            G.parts.push_back(buildPart(G.set, id, drawnDecor(decors[next++], P.loops, g.wheelHoles[i].get(), P)));
         }
         G.back = profile.back;
         G.radiusA = g.path.RA;
@@ -605,9 +517,10 @@ struct Scene2D::Impl {
         G.pitchPoints = pitchPolyline(g.path);
     }
 
-    void buildRack(Group& G, const PartGeometry& g, const ObjectPlacement& s) {
+    // The guide lines come from the rack's decor; none without one.
+    void buildRack(Group& G, const PartGeometry& g, const ObjectPlacement& s, const PartDecor* decor) {
         const RackGeometry& r = *g.rack;
-        const RackWindow w = windowOf(g, s);
+        const RackWindow w = rackDisplayWindow(g, s);
         G.window = w;
         G.rackFrame = tree.create(G.node, "g", {{"class", "rackframe"}});
         const bool length = w.mode == RackDisplay::Length;
@@ -638,8 +551,11 @@ struct Scene2D::Impl {
         if (length) G.moving = tree.create(G.rackFrame, "g", {{"class", "moving"}});
         const int holder = length ? G.moving : G.rackFrame;
         const int guides = tree.create(holder, "g", {{"class", "guides"}});
-        for (const auto& [cls, y] : {std::pair<const char*, double>{"ref", 0.0}, {"tip", r.ha}, {"root", -r.hf}})
-            G.rackGuides.push_back({tree.create(guides, "path", {{"class", cls}, {"stroke", lineStroke}}), y});
+        if (decor)
+            for (const RackGuide& line : decor->rackGuides)
+                G.rackGuides.push_back(
+                    {tree.create(guides, "path", {{"class", std::string(guideKindName(line.kind))}, {"stroke", lineStroke}}),
+                     line.y});
         std::string bodyPath;
         RackOutline cons;
         if (length) {

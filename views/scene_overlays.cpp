@@ -22,10 +22,11 @@ std::vector<ContactPoint> mirroredPoints(std::vector<ContactPoint> points) {
 
 } // namespace
 
-MeshOverlay meshOverlay(const Design& design, const TrainGeometry& geometry, const TrainKinematics& kinematics,
-                        const DriveAngles& angles, const std::vector<int>& only) {
-    MeshOverlay out;
-    std::vector<Point> dots;
+std::vector<MeshContact> meshContacts(const Design& design, const TrainGeometry& geometry,
+                                      const TrainKinematics& kinematics, const DriveAngles& angles,
+                                      const std::vector<int>& only,
+                                      const std::function<double(int child, int ref)>& phaseShift) {
+    std::vector<MeshContact> out;
     for (const auto& [childId, pair] : geometry.pairs) {
         if (!only.empty() && std::find(only.begin(), only.end(), childId) == only.end()) continue;
         const DesignObject* child = design.find(childId);
@@ -39,18 +40,23 @@ MeshOverlay meshOverlay(const Design& design, const TrainGeometry& geometry, con
         // The engine's frame has its toothed wheel at the origin; the mate
         // lies on +x (external, rack) or its ring centre on −x.
         const ObjectPlacement* ref = nullptr;
+        int refId = 0;
         double refAngle = 0;
         if (pair.kind == PairKind::External || pair.kind == PairKind::RackChild) {
             ref = &ps->second;
+            refId = parent->id;
             refAngle = k;
         } else if (pair.kind == PairKind::RingChild) {
             ref = &ps->second;
+            refId = parent->id;
             refAngle = k + kPi;
         } else if (pair.kind == PairKind::RingParent) {
             ref = &cs->second;
+            refId = childId;
             refAngle = k;
         } else if (pair.kind == PairKind::RackParent) {
             ref = &cs->second;
+            refId = childId;
             refAngle = ps->second.psi.value_or(ps->second.rack ? ps->second.rack->psi : 0);
         }
         if (!ref || !ref->rot) continue;
@@ -59,7 +65,8 @@ MeshOverlay meshOverlay(const Design& design, const TrainGeometry& geometry, con
         if (kinematics.back.count(childId)) dir = -dir;
         if (cs->second.flank < 0) dir = -dir;
         const bool loaded = dir > 0;
-        const double phase = evaluateForm(*ref->rot, angles) - refAngle;
+        double phase = evaluateForm(*ref->rot, angles) - refAngle;
+        if (phaseShift) phase += phaseShift(childId, refId);
 
         std::vector<ContactPoint> points;
         Point a, b;
@@ -84,10 +91,28 @@ MeshOverlay meshOverlay(const Design& design, const TrainGeometry& geometry, con
         }
         // Inside the backlash gap nothing touches.
         const bool touching = pair.lag ? cs->second.flank != 0 : true;
-        auto toWorld = [&](Point p) { return rotatePoint(p, refAngle) + Point{ref->x, ref->y}; };
-        out.loa += polylinePathData({toWorld(a), toWorld(b)}, false);
+        const Point centre{ref->x, ref->y};
+        auto toWorld = [&](Point p) { return rotatePoint(p, refAngle) + centre; };
+        MeshContact contact;
+        contact.child = childId;
+        contact.parent = parent->id;
+        contact.ref = refId;
+        contact.a = toWorld(a);
+        contact.b = toWorld(b);
         if (touching)
-            for (const ContactPoint& c : points) dots.push_back(toWorld({c.x, c.y}));
+            for (const ContactPoint& c : points) contact.contacts.push_back(toWorld({c.x, c.y}));
+        out.push_back(std::move(contact));
+    }
+    return out;
+}
+
+MeshOverlay meshOverlay(const Design& design, const TrainGeometry& geometry, const TrainKinematics& kinematics,
+                        const DriveAngles& angles, const std::vector<int>& only) {
+    MeshOverlay out;
+    std::vector<Point> dots;
+    for (const MeshContact& pair : meshContacts(design, geometry, kinematics, angles, only)) {
+        out.loa += polylinePathData({pair.a, pair.b}, false);
+        dots.insert(dots.end(), pair.contacts.begin(), pair.contacts.end());
     }
     out.contacts = dotsPathData(dots);
     out.contactCount = static_cast<int>(dots.size());

@@ -10,6 +10,7 @@
 #include "train/train_geometry.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,25 @@ namespace cogsmith {
 
 struct StageView;
 
+// One mesh pair's line of action and the points where its teeth touch.
+struct MeshContact {
+    int child = 0, parent = 0;   // the pair: the child object and its parent
+    int ref = 0;                 // the object whose angle sets the mesh phase
+    Point a, b;                  // the line of action, world
+    std::vector<Point> contacts; // the touching points, world (none inside the backlash gap)
+};
+// The mesh pairs in the geometry's order. `only`: the pairs (by child id) to
+// take; all when empty. `phaseShift(child, ref)`: an angle (rad) added to the
+// reference wheel's angle, which moves the contacts along the line of action
+// and nothing else (the 3D view adds the twist of a helical wheel's teeth at
+// the height it draws at); none: 0.
+std::vector<MeshContact> meshContacts(const Design& design, const TrainGeometry& geometry,
+                                      const TrainKinematics& kinematics, const DriveAngles& angles,
+                                      const std::vector<int>& only = {},
+                                      const std::function<double(int child, int ref)>& phaseShift = {});
+
 // Path data in world coordinates: one segment per mesh pair, one dot per
-// contact point.
+// contact point (of meshContacts).
 struct MeshOverlay {
     std::string loa;
     std::string contacts;

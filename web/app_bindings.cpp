@@ -10,10 +10,15 @@
 #include "app/editor.h"
 #include "app/platform.h"
 #include "app/side_panel.h"
+#include "views/gl_renderer3d.h"
 #include "web/menu_bindings.h"
 
+#include <GLES3/gl3.h>
 #include <emscripten/bind.h>
+#include <emscripten/html5.h>
 #include <emscripten/val.h>
+
+#include <cmath>
 
 #include <exception>
 #include <functional>
@@ -27,6 +32,9 @@ namespace cogsmith {
 namespace {
 
 using emscripten::val;
+
+// The stage's 3D canvas (index.html).
+constexpr const char* kCanvas3d = "#stage3d";
 
 
 // The platform as the page's script object provides it. The script side
@@ -183,8 +191,112 @@ public:
             js_.call<void>("sceneTransforms", val(emscripten::typed_memory_view(packed.size(), packed.data())));
     }
 
+    // The 3D view draws into the stage's canvas through a WebGL 2 context,
+    // made on first use; without one the view is unavailable (the note).
+    bool can3d() override {
+        if (!triedContext_) createContext();
+        return context_ > 0;
+    }
+    void draw3d(const Frame3d& frame) override {
+        if (!makeCurrent()) return;
+        const double ratio = std::clamp(frame.pixelRatio, 0.25, 2.0);
+        const int w = static_cast<int>(std::lround(frame.width * ratio));
+        const int h = static_cast<int>(std::lround(frame.height * ratio));
+        if (w != bufferW_ || h != bufferH_) {
+            emscripten_set_canvas_element_size(kCanvas3d, w, h);
+            bufferW_ = w;
+            bufferH_ = h;
+        }
+        renderer_->render(frame);
+    }
+    std::string styleProperty(const std::string& name) override {
+        val v = js_.call<val>("styleProperty", name);
+        return v.isString() ? v.as<std::string>() : std::string();
+    }
+    // Draws the frame again and reads the canvas at CSS pixel positions (the
+    // page's tests): [[r, g, b, a], ...] in 0 … 255, premultiplied.
+    Json sample3d(const Frame3d& frame, const Json& points) {
+        Json out = Json::array();
+        if (!makeCurrent()) return out;
+        draw3d(frame);
+        const double ratio = std::clamp(frame.pixelRatio, 0.25, 2.0);
+        for (const Json& p : points) {
+            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) {
+                out.push_back(nullptr);
+                continue;
+            }
+            const int x = static_cast<int>(std::floor(p[0].get<double>() * ratio));
+            const int y = bufferH_ - 1 - static_cast<int>(std::floor(p[1].get<double>() * ratio));
+            unsigned char rgba[4] = {0, 0, 0, 0};
+            if (x >= 0 && y >= 0 && x < bufferW_ && y < bufferH_)
+                glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+            out.push_back(Json::array({rgba[0], rgba[1], rgba[2], rgba[3]}));
+        }
+        return out;
+    }
+    // Heard once the lost context is back: everything is drawn again.
+    void onContextRestored(std::function<void()> restored) { restored_ = std::move(restored); }
+    bool contextLost() const { return lost_; }
+
 private:
+    void createContext() {
+        triedContext_ = true;
+        EmscriptenWebGLContextAttributes attrs;
+        emscripten_webgl_init_context_attributes(&attrs);
+        attrs.majorVersion = 2;
+        attrs.minorVersion = 0;
+        attrs.alpha = true;
+        attrs.depth = true;
+        attrs.antialias = true;
+        attrs.premultipliedAlpha = true;
+        attrs.preserveDrawingBuffer = false;
+        const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas3d, &attrs);
+        if (context <= 0) return;
+        emscripten_webgl_make_context_current(context);
+        auto renderer = std::make_unique<GlRenderer3d>();
+        if (!renderer->ok()) {
+            log("cogsmith: the 3D view's shaders did not build; 3D is unavailable");
+            renderer->abandon();
+            emscripten_webgl_destroy_context(context);
+            return;
+        }
+        context_ = context;
+        renderer_ = std::move(renderer);
+        emscripten_set_webglcontextlost_callback(kCanvas3d, this, false, &PagePlatform::contextLostEvent);
+        emscripten_set_webglcontextrestored_callback(kCanvas3d, this, false, &PagePlatform::contextRestoredEvent);
+    }
+    bool makeCurrent() {
+        if (context_ <= 0 || lost_ || !renderer_) return false;
+        return emscripten_webgl_make_context_current(context_) == EMSCRIPTEN_RESULT_SUCCESS;
+    }
+    // A lost context draws nothing; its names died with it. Asking for the
+    // default to be prevented lets the browser restore it.
+    static EM_BOOL contextLostEvent(int, const void*, void* self) {
+        auto* page = static_cast<PagePlatform*>(self);
+        page->lost_ = true;
+        if (page->renderer_) page->renderer_->abandon();
+        page->renderer_.reset();
+        return EM_TRUE;
+    }
+    static EM_BOOL contextRestoredEvent(int, const void*, void* self) {
+        auto* page = static_cast<PagePlatform*>(self);
+        if (emscripten_webgl_make_context_current(page->context_) != EMSCRIPTEN_RESULT_SUCCESS) return EM_TRUE;
+        auto renderer = std::make_unique<GlRenderer3d>();
+        if (!renderer->ok()) return EM_TRUE;
+        page->renderer_ = std::move(renderer);
+        page->lost_ = false;
+        page->bufferW_ = page->bufferH_ = -1; // the canvas keeps its size; set it again anyway
+        if (page->restored_) page->restored_();
+        return EM_TRUE;
+    }
+
     val js_;
+    bool triedContext_ = false;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    bool lost_ = false;
+    std::unique_ptr<GlRenderer3d> renderer_;
+    int bufferW_ = -1, bufferH_ = -1;
+    std::function<void()> restored_;
     int nextTimer_ = 1;
     std::map<int, std::function<void()>> timers_;
     int nextRequest_ = 1;
@@ -206,6 +318,7 @@ public:
             bridge_ = std::make_unique<DesktopBridge>(*editor_, platform_);
             panel_ = std::make_unique<SidePanelView>(*editor_, *page_);
             menuBar_ = std::make_unique<MenuBarBinding>(*editor_, platform_, page_->answers());
+            page_->onContextRestored([this] { editor_->view3d().invalidate(); });
         });
     }
 
@@ -251,6 +364,80 @@ public:
     }
     void doubleClick() {
         guard("double click", [&] { editor_->doubleClick(); });
+    }
+    // The 3D canvas's pointer, in CSS pixels from its top left; the presses
+    // and moves answer the pointer state to show ("handle" or "").
+    std::string press3d(int button, bool shift, double x, double y) {
+        std::string out;
+        guard("pointer", [&] { out = editor_->view3d().press(button, shift, x, y); });
+        return out;
+    }
+    std::string move3d(double x, double y) {
+        std::string out;
+        guard("pointer", [&] { out = editor_->view3d().move(x, y); });
+        return out;
+    }
+    void release3d() {
+        guard("pointer", [&] { editor_->view3d().release(); });
+    }
+    void cancel3d() {
+        guard("pointer", [&] { editor_->view3d().cancel(); });
+    }
+    void wheel3d(double deltaY, bool ctrl) {
+        guard("wheel", [&] { editor_->view3d().wheel(deltaY, ctrl); });
+    }
+    void doubleClick3d() {
+        guard("double click", [&] { editor_->view3d().doubleClick(); });
+    }
+    void setPixelRatio(double ratio) {
+        guard("resize", [&] { editor_->view3d().setPixelRatio(ratio); });
+    }
+    // What the tests look at: {available, lost, layer, frame, grid,
+    // camera: {target, yaw, pitch, dist, ortho}, parts: [{id, x, y, top,
+    // radius}]}.
+    std::string view3dJson() const {
+        std::string out = "null";
+        guard("3d view", [&] {
+            const View3d& v = editor_->view3d();
+            const Camera3d& c = v.orbit().camera();
+            Json parts = Json::array();
+            for (const Part3d& p : v.parts())
+                parts.push_back(Json{{"id", p.id}, {"x", p.x}, {"y", p.y}, {"top", topHeight(p)}, {"radius", p.mesh.radius}});
+            const Frame3d* f = v.lastFrame();
+            out = writeJson(Json{{"available", v.available()},
+                                 {"lost", page_->contextLost()},
+                                 {"layer", v.layer() ? Json(*v.layer()) : Json()},
+                                 {"frame", f ? f->number : 0},
+                                 {"grid", f && f->grid.has_value()},
+                                 {"camera", Json{{"target", Json::array({c.target.x, c.target.y, c.target.z})},
+                                                 {"yaw", c.yaw},
+                                                 {"pitch", c.pitch},
+                                                 {"dist", c.dist},
+                                                 {"ortho", c.ortho}}},
+                                 {"parts", parts}});
+        });
+        return out;
+    }
+    // Where a world point shows on the 3D canvas: [x, y] in CSS pixels, or
+    // null behind the eye.
+    std::string project3d(double x, double y, double z) const {
+        std::string out = "null";
+        guard("3d project", [&] {
+            const OrbitCamera& o = editor_->view3d().orbit();
+            auto at = projectToCanvas(o.camera(), {x, y, z}, o.canvasWidth(), o.canvasHeight());
+            if (at) out = writeJson(Json::array({at->x, at->y}));
+        });
+        return out;
+    }
+    // Reads the 3D canvas at CSS pixel positions, given as JSON [[x, y], ...].
+    std::string sample3d(const std::string& pointsJson) {
+        std::string out = "[]";
+        guard("3d sample", [&] {
+            const Frame3d* f = editor_->view3d().lastFrame();
+            std::optional<Json> points = parseJson(pointsJson);
+            if (f && points && points->is_array()) out = writeJson(page_->sample3d(*f, *points));
+        });
+        return out;
     }
     // An event of the side panel's widget `key`; answers {"ok": true} or
     // {"ok": false, "message": why} for the field to show.
@@ -402,6 +589,16 @@ EMSCRIPTEN_BINDINGS(cogsmith_app) {
         .function("pointerUp", &App::pointerUp)
         .function("pointerCancel", &App::pointerCancel)
         .function("doubleClick", &App::doubleClick)
+        .function("press3d", &App::press3d)
+        .function("move3d", &App::move3d)
+        .function("release3d", &App::release3d)
+        .function("cancel3d", &App::cancel3d)
+        .function("wheel3d", &App::wheel3d)
+        .function("doubleClick3d", &App::doubleClick3d)
+        .function("setPixelRatio", &App::setPixelRatio)
+        .function("view3dJson", &App::view3dJson)
+        .function("project3d", &App::project3d)
+        .function("sample3d", &App::sample3d)
         .function("editField", &App::editField)
         .function("panelEvent", &App::panelEvent)
         .function("viewJson", &App::viewJson)

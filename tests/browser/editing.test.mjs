@@ -87,33 +87,6 @@ test('edits of one field within 1.5 s are one undo step; a pause makes two', asy
   }
 });
 
-test('3D shows the note in place of the stage; Escape brings the 2D stage back', async () => {
-  const { context, page, errors } = await openApp();
-  try {
-    const stage = () => page.evaluate(() => {
-      const note = document.getElementById('stage-note');
-      return {
-        mode: window.cogsmith.ui().viewMode,
-        svg: getComputedStyle(document.getElementById('stage')).display !== 'none',
-        note: note.hidden ? null : [...note.querySelectorAll('p')].map((p) => p.textContent),
-      };
-    });
-    assert.deepEqual(await stage(), { mode: '2d', svg: true, note: null });
-    assert.equal(await page.evaluate(() => window.cogsmith.run('view_3d')), true);
-    assert.deepEqual(await stage(), {
-      mode: '3d',
-      svg: false,
-      note: ["This browser has no WebGL2, so the 3D preview can't be shown.",
-        'The 3D properties on the left still work and are used by the exports.'],
-    });
-    await page.keyboard.press('Escape');
-    assert.deepEqual(await stage(), { mode: '2d', svg: true, note: null });
-    assert.deepEqual(errors, []);
-  } finally {
-    await context.close();
-  }
-});
-
 test('a share link copied from the page imports back through the dialog', async () => {
   const { context, page, errors } = await openApp();
   try {

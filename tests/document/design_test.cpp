@@ -141,25 +141,27 @@ TEST(Design, SettingsWordsReadAsEnums) {
         UnitSystem units;
         Theme theme;
         Visibility visibility;
+        Projection projection;
     } cases[] = {
-        {Json::object(), UnitSystem::Metric, Theme::Blueprint, Visibility::All},
-        {{{"unitSystem", "imperial"}, {"theme", "dark"}, {"visibility", "level"}},
-         UnitSystem::Imperial, Theme::Dark, Visibility::Level},
-        {{{"unitSystem", "metric"}, {"theme", "light"}, {"visibility", "object"}},
-         UnitSystem::Metric, Theme::Light, Visibility::Object},
-        {{{"unitSystem", "Imperial"}, {"theme", "neon"}, {"visibility", 2}},
-         UnitSystem::Metric, Theme::Blueprint, Visibility::All},
+        {Json::object(), UnitSystem::Metric, Theme::Blueprint, Visibility::All, Projection::Axonometric},
+        {{{"unitSystem", "imperial"}, {"theme", "dark"}, {"visibility", "level"}, {"projection", "perspective"}},
+         UnitSystem::Imperial, Theme::Dark, Visibility::Level, Projection::Perspective},
+        {{{"unitSystem", "metric"}, {"theme", "light"}, {"visibility", "object"}, {"projection", "axonometric"}},
+         UnitSystem::Metric, Theme::Light, Visibility::Object, Projection::Axonometric},
+        {{{"unitSystem", "Imperial"}, {"theme", "neon"}, {"visibility", 2}, {"projection", "fisheye"}},
+         UnitSystem::Metric, Theme::Blueprint, Visibility::All, Projection::Axonometric},
     };
     for (const Case& c : cases) {
         const Settings s = readSettings(Json{{"settings", c.settings}});
         EXPECT_EQ(s.unitSystem, c.units) << c.settings;
         EXPECT_EQ(s.theme, c.theme) << c.settings;
         EXPECT_EQ(s.visibility, c.visibility) << c.settings;
-        EXPECT_EQ(s.projection, Projection::Axonometric);
+        EXPECT_EQ(s.projection, c.projection) << c.settings;
         if (c.settings.contains("theme") && c.theme != Theme::Blueprint) {
             EXPECT_EQ(unitSystemName(s.unitSystem), c.settings["unitSystem"].get<std::string>());
             EXPECT_EQ(themeName(s.theme), c.settings["theme"].get<std::string>());
             EXPECT_EQ(visibilityName(s.visibility), c.settings["visibility"].get<std::string>());
+            EXPECT_EQ(projectionName(s.projection), c.settings["projection"].get<std::string>());
         }
     }
 }

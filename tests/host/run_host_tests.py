@@ -150,6 +150,15 @@ def run_scenarios(program, cli, shots, work):
         for view, enabled in (("view_3d", False), ("view_2d", True)):
             h.send(do="menu", id=view)
             h.wait_event("reply", command="menu_state")
+            if view == "view_3d":
+                time.sleep(1)  # the first frames of the 3D view
+                h.send(do="view3d")
+                view3d = h.wait_event("view3d").get("view") or {}
+                h.screenshot(os.path.join(shots, "host-3d.png"))
+                drawn = "drawn" if view3d.get("available") else "the note (no WebGL 2 here)"
+                check(not view3d.get("available") or (view3d.get("parts") and view3d.get("frame", 0) > 0),
+                      f"the 3D view reports no drawn parts: {view3d}")
+                print(f"ok - 3D mode shows {drawn}")
             menu = h.state()["menu"]
             check(menu[view]["checked"], f"{view} not checked")
             for item in ("zoom_selection", "zoom_connection", "zoom_100", "set_curveTypes", "set_bezierNodes"):

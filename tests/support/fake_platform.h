@@ -155,6 +155,17 @@ public:
 
     void apply(const std::vector<SceneChange>& changes) override { changeBatches.push_back(changes); }
     void transforms(const std::vector<double>& packed) override { transformBatches.push_back(packed); }
+
+    // The 3D view: off unless a test switches it on; frames kept as drawn.
+    bool drawsIn3d = false;
+    std::vector<Frame3d> frames3d;
+    std::map<std::string, std::string> style; // theme properties
+    bool can3d() override { return drawsIn3d; }
+    void draw3d(const Frame3d& frame) override { frames3d.push_back(frame); }
+    std::string styleProperty(const std::string& name) override {
+        auto it = style.find(name);
+        return it == style.end() ? std::string() : it->second;
+    }
 };
 
 // Every fake together, and the platform record the application takes.

@@ -102,6 +102,7 @@ WebKitWebView* newWebView(DesktopHost& host, WebKitUserContentManager* content) 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, host.platform.consoleToStdout);
+    webkit_settings_set_enable_webgl(settings, TRUE); // the 3D view (it shows a note without WebGL 2)
     GObject* view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host.context, "settings", settings,
                                           content ? "user-content-manager" : nullptr, content, nullptr));
     g_object_unref(settings);

@@ -122,6 +122,30 @@ void invoke(DesktopHost& host, const Json& record) {
         tag);
 }
 
+// What the page's 3D view reports (available, lost, layer, parts, camera),
+// logged as "view3d".
+void probe3d(DesktopHost& host) {
+    static const char* script = "return JSON.stringify(window.cogsmith.view3d());";
+    webkit_web_view_call_async_javascript_function(
+        host.view, script, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            auto* h = static_cast<DesktopHost*>(data);
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            Json report = {{"error", error ? error->message : "no answer"}};
+            if (value && jsc_value_is_string(value)) {
+                gchar* text = jsc_value_to_string(value);
+                report = Json{{"view", Json::parse(text, nullptr, false)}};
+                g_free(text);
+            }
+            h->platform.trace->log("view3d", report);
+            if (value) g_object_unref(value);
+            if (error) g_error_free(error);
+        },
+        &host);
+}
+
 } // namespace
 
 void runControl(DesktopHost& host, const Json& record) {
@@ -133,6 +157,7 @@ void runControl(DesktopHost& host, const Json& record) {
     else if (what == "screenshot") takeScreenshot(host, record.value("path", std::string()));
     else if (what == "state") logState(host);
     else if (what == "invoke") invoke(host, record);
+    else if (what == "view3d") probe3d(host);
     else host.platform.trace->log("control-unknown", {{"do", what}});
 }
 

@@ -10,6 +10,7 @@
 //   COGSMITH_TEST_CONTROL  a FIFO of JSON lines: {"do": "menu", "id": ...},
 //                          {"do": "close"}, {"do": "resize", "width", "height"},
 //                          {"do": "screenshot", "path"}, {"do": "state"},
+//                          {"do": "view3d"} (logs what the 3D view reports),
 //                          {"do": "invoke", "command", "args", "headers", "bodyText"}
 //   COGSMITH_TEST_PAGE     page to load instead of index.html
 //   COGSMITH_TEST_READY_TIMEOUT_MS  how long to wait for the page to be ready

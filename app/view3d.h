@@ -1,0 +1,119 @@
+// The 3D view: one layer of the train as solids under an orbit camera. It
+// works out what is shown (the layer, its parts, their meshes and
+// decorations, the line of action), fits the camera, takes the pointer
+// (orbit, pan, wheel, picking, turning by a first-tooth marker) and hands a
+// Frame3d to the runtime's renderer whenever the picture changes.
+//
+// Units: world millimetres, z up; pointer positions in CSS pixels of the
+// stage from its top left; times in ms.
+//
+// Invariants: the parts shown are those of the layer last worked out, placed
+// at the train's current angles; nothing is drawn while the canvas has no
+// size or the runtime cannot draw 3D.
+#pragma once
+
+#include "app/platform.h"
+#include "views/camera3d.h"
+#include "views/decor3d.h"
+#include "views/frame_cache.h"
+#include "views/render3d.h"
+#include "views/scene3d.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cogsmith {
+
+class Editor;
+
+class View3d {
+public:
+    View3d(Editor& editor, platform::SceneSink& sink);
+
+    // Whether the runtime can draw the view at all.
+    bool available() const;
+
+    // Entering 3D mode: fit without a glide (on the next frame).
+    void enter();
+    // After edits, selection and settings changes: the colours, the
+    // projection and the layer are read again; a new layer is fitted anew,
+    // unless the camera was just restored.
+    void sync();
+    // A restored camera; `layer` is the one it showed. With
+    // `refitOnLayerChange` off, the next sync keeps the camera.
+    void setCamera(const Camera3d& camera, std::optional<int> layer, bool refitOnLayerChange);
+    // The zoom commands in 3D: every one fits the layer.
+    void fit(bool animate);
+    void setCanvas(double width, double height);
+    void setPixelRatio(double ratio);
+    // Draw again on the next frame (a restored rendering context).
+    void invalidate() { dirtyPicture_ = true; }
+
+    // Every display refresh in 3D mode: the camera steps, a pending fit runs,
+    // the parts follow the train, and the frame is drawn when anything
+    // changed. True when a frame was drawn.
+    bool frame(double nowMs);
+
+    // Pointer input; each answers the pointer state to show: "handle" over a
+    // grabbable marker or while turning, "" otherwise.
+    std::string press(int button, bool shift, double x, double y);
+    std::string move(double x, double y);
+    void release();
+    void cancel();
+    void wheel(double deltaY, bool ctrl);
+    void doubleClick();
+
+    // The camera as the saved view keeps it: {t: [x, y, z], y, p, d, f, o, l}.
+    Json capture() const;
+    // Reads such a record back; false when it is not usable.
+    bool restore(const Json& v3);
+
+    const OrbitCamera& orbit() const { return orbit_; }
+    const std::vector<Part3d>& parts() const { return parts_; }
+    std::optional<int> layer() const { return layers_.last(); }
+    // The frame most recently handed to the renderer (tests look at it).
+    const Frame3d* lastFrame() const { return lastFrame_ ? &*lastFrame_ : nullptr; }
+
+private:
+    void rebuildParts();
+    void updatePoses();
+    void runPendingFit(double nowMs);
+    Frame3d buildFrame();
+    OverlayDraw lineOfAction(double pixel) const;
+    void readColours();
+    std::optional<MarkerHit> grabbableMarker(double x, double y) const;
+
+    struct CachedMesh {
+        std::shared_ptr<const MeshData> mesh;
+        MeshFacts facts;
+    };
+
+    Editor& editor_;
+    platform::SceneSink& sink_;
+    OrbitCamera orbit_;
+    LayerTracker layers_;
+    Colours3d colours_;
+    double pixelRatio_ = 1;
+    long frameNumber_ = 0;
+
+    std::vector<Part3d> parts_;
+    std::vector<std::shared_ptr<const MeshData>> meshes_; // per part
+    std::vector<std::shared_ptr<const DecorGeometry>> decors_; // per part; null: none
+    std::vector<std::string> decorKeys_;
+    double tol_ = 0.01;
+    FrameCache<CachedMesh> meshCache_;
+    FrameCache<std::shared_ptr<const DecorGeometry>> decorCache_;
+
+    bool dirtyParts_ = true;   // the document or the layer changed
+    bool dirtyPicture_ = true; // draw on the next frame
+    std::optional<bool> pendingFit_; // animate?
+    std::vector<double> shownAngles_;
+    bool turning_ = false;
+    double turnTop_ = 0;
+    double lastX_ = 0, lastY_ = 0; // the pointer, for a click's pick
+    std::optional<Frame3d> lastFrame_;
+};
+
+} // namespace cogsmith
