@@ -184,13 +184,15 @@ bool onBand(const std::vector<PathSample>& samples, Point h, const MeshFacts& f,
            best <= std::max(-f.bandY0, f.bandY1) + 0.2 + 0.25 * pitch;
 }
 
-// The belt: its top, middle and bottom planes, where they cross the band.
+// The belt: its top, middle and bottom planes, where they cross the band. The
+// strip's mesh carries no height range of its own: the faces lie at ±half the
+// belt's width.
 double hitBelt(const Ray& r, const Part3d& part) {
     if (!part.path) return kNoHit;
     const std::vector<PathSample> samples = sampleRun(*part.path);
     double best = kNoHit;
     if (std::fabs(r.direction.z) < 1e-300) return best;
-    for (double z : {part.mesh.z1, 0.0, part.mesh.z0}) {
+    for (double z : {part.thickness / 2, 0.0, -part.thickness / 2}) {
         const double t = (z - r.origin.z) / r.direction.z;
         if (!(t >= 0) || t >= best) continue;
         const Point h{r.origin.x + r.direction.x * t, r.origin.y + r.direction.y * t};

@@ -146,8 +146,8 @@ Part3d beltPart(int id) {
     p.pathStart = 1.5;
     p.mesh.bandY0 = -1;
     p.mesh.bandY1 = 1;
-    p.mesh.z0 = -3;
-    p.mesh.z1 = 3;
+    // The strip's mesh facts carry no height range: picking takes the
+    // belt's width (z0 = z1 = 0 here).
     return p;
 }
 
@@ -290,7 +290,7 @@ TEST(Scene3d, PicksTheBeltOnItsBandOnly) {
         const auto hit = pickPart(parts, {{c.x, c.y, 40}, {0, 0, -1}});
         EXPECT_EQ(hit.has_value(), c.hit) << c.x << ", " << c.y;
         if (hit) {
-            EXPECT_NEAR(hit->t, 37, 1e-9); // the top face
+            EXPECT_NEAR(hit->t, 37, 1e-9); // the top face, half the width up
         }
     }
     // A level ray meets none of the band's planes.
