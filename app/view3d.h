@@ -46,6 +46,11 @@ public:
     void setCamera(const Camera3d& camera, std::optional<int> layer, bool refitOnLayerChange);
     // The zoom commands in 3D: every one fits the layer.
     void fit(bool animate);
+    // A web view's crop frame, which fits then fill (none: the canvas), and
+    // its lock: while locked the camera stays (drags, the wheel and fits do
+    // nothing; a click still picks).
+    void setFitArea(std::optional<FitArea> area) { orbit_.setFitArea(area); }
+    void setLocked(bool locked) { orbit_.setLocked(locked); }
     void setCanvas(double width, double height);
     void setPixelRatio(double ratio);
     // Draw again on the next frame (a restored rendering context).

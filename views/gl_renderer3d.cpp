@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace cogsmith {
@@ -269,23 +270,47 @@ struct DecorBuffers {
     std::vector<Range> lineRanges, fillRanges;
 };
 
+bool sameStyle(const Range& a, const Range& b) {
+    return a.frame == b.frame && a.alpha == b.alpha && a.dash.on == b.dash.on && a.dash.off == b.dash.off;
+}
+
+// Adds a range, or grows the last one when it has the same style: a label's
+// strokes and a part's circles of one kind draw in one call.
+void addRange(std::vector<Range>& ranges, const Range& r) {
+    if (r.count <= 0) return;
+    if (!ranges.empty() && sameStyle(ranges.back(), r) && ranges.back().first + ranges.back().count == r.first)
+        ranges.back().count += r.count;
+    else
+        ranges.push_back(r);
+}
+
 DecorBuffers uploadDecor(const DecorGeometry& g) {
     DecorBuffers out;
+    // Lines of one style next to each other, in their first appearance's order.
+    std::vector<const DecorLine*> order;
+    for (const DecorLine& line : g.lines) order.push_back(&line);
+    std::stable_sort(order.begin(), order.end(), [&](const DecorLine* a, const DecorLine* b) {
+        auto key = [](const DecorLine* l) {
+            const Dash d = l->style.dash.value_or(Dash{});
+            return std::make_tuple(static_cast<int>(l->frame), l->style.alpha, d.on, d.off);
+        };
+        return key(a) < key(b);
+    });
     std::vector<float> lines;
-    for (const DecorLine& line : g.lines) {
+    for (const DecorLine* line : order) {
         Range r;
         r.first = static_cast<GLint>(lines.size() / 7);
-        r.frame = line.frame;
-        r.alpha = line.style.alpha;
-        r.dash = line.style.dash.value_or(Dash{});
-        for (size_t i = 0; i + 1 < line.points.size(); ++i)
+        r.frame = line->frame;
+        r.alpha = line->style.alpha;
+        r.dash = line->style.dash.value_or(Dash{});
+        for (size_t i = 0; i + 1 < line->points.size(); ++i)
             for (size_t k : {i, i + 1}) {
-                const Vec3& p = line.points[k];
-                const double along = k < line.along.size() ? line.along[k] : 0;
+                const Vec3& p = line->points[k];
+                const double along = k < line->along.size() ? line->along[k] : 0;
                 lines.insert(lines.end(), {float(p.x), float(p.y), float(p.z), 0.f, 0.f, 1.f, float(along)});
             }
         r.count = static_cast<GLsizei>(lines.size() / 7) - r.first;
-        if (r.count > 0) out.lineRanges.push_back(r);
+        addRange(out.lineRanges, r);
     }
     std::vector<float> fills;
     for (const DecorFill& fill : g.fills) {
@@ -296,7 +321,7 @@ DecorBuffers uploadDecor(const DecorGeometry& g) {
         for (const Vec3& p : fill.triangles)
             fills.insert(fills.end(), {float(p.x), float(p.y), float(p.z), 0.f, 0.f, 1.f, 0.f});
         r.count = static_cast<GLsizei>(fills.size() / 7) - r.first;
-        if (r.count > 0) out.fillRanges.push_back(r);
+        addRange(out.fillRanges, r);
     }
     out.lines = upload(lines, true, true);
     out.fills = upload(fills, true, true);

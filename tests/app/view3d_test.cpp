@@ -206,6 +206,25 @@ TEST_F(View3dTest, TheWheelZoomsAndEveryZoomCommandFitsTheLayer) {
     }
 }
 
+TEST_F(View3dTest, ALockedViewKeepsItsCameraButStillPicks) {
+    enter3d();
+    View3d& v = editor.view3d();
+    v.setLocked(true);
+    const Camera3d before = camera();
+    v.press(0, false, 20, 20);
+    v.move(90, 60);
+    v.release();
+    v.wheel(400, false);
+    editor.runCommand("zoom_all");
+    tick(40);
+    EXPECT_EQ(camera().yaw, before.yaw);
+    EXPECT_EQ(camera().dist, before.dist);
+    EXPECT_EQ(camera().target.x, before.target.x);
+    const Part3d& gear = v.parts()[0];
+    click(onCanvas({gear.x, gear.y, gear.thickness / 2}));
+    EXPECT_EQ(selectedObject(editor.doc()), gear.id);
+}
+
 TEST_F(View3dTest, SelectingOnAnotherLayerShowsAndFitsThatLayer) {
     enter3d();
     editor.select(1);
