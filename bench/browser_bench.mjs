@@ -93,8 +93,54 @@ async function enter3d(run) {
     c.step((window.benchClock += 1000 / 60));
     c.sample3d([[1, 1]]);
     const v = c.view3d();
-    return { ms: performance.now() - t0, parts: v.parts.length, available: v.available };
+    return { ms: performance.now() - t0, parts: v.parts.length, available: v.available, triangles: v.triangles };
   });
+}
+
+// What the rasteriser itself costs here: as many small triangles as the layer
+// has, with a one-colour shader, on a canvas of the stage's size with the
+// same antialiasing, drawn once and read back.
+async function rasteriserFloor(run) {
+  run.floor = await run.page.evaluate((triangles) => {
+    const stage = document.getElementById('stage3d');
+    const canvas = document.createElement('canvas');
+    canvas.width = stage.width;
+    canvas.height = stage.height;
+    const gl = canvas.getContext('webgl2', { antialias: true, premultipliedAlpha: true, alpha: true });
+    if (!gl) return NaN;
+    const shader = (kind, text) => {
+      const s = gl.createShader(kind);
+      gl.shaderSource(s, text);
+      gl.compileShader(s);
+      return s;
+    };
+    const program = gl.createProgram();
+    gl.attachShader(program, shader(gl.VERTEX_SHADER, '#version 300 es\nin vec3 p; void main() { gl_Position = vec4(p, 1.0); }'));
+    gl.attachShader(program, shader(gl.FRAGMENT_SHADER,
+      '#version 300 es\nprecision highp float; out vec4 o; void main() { o = vec4(0.2, 0.4, 0.8, 0.8); }'));
+    gl.linkProgram(program);
+    gl.useProgram(program);
+    const data = new Float32Array(triangles * 9);
+    for (let i = 0; i < triangles; ++i) {
+      const x = Math.random() * 1.2 - 0.6, y = Math.random() * 1.2 - 0.6, z = Math.random();
+      data.set([x, y, z, x + 0.02, y, z, x, y + 0.02, z], i * 9);
+    }
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+    gl.bufferData(gl.ARRAY_BUFFER, data, gl.STATIC_DRAW);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 3, gl.FLOAT, false, 0, 0);
+    gl.enable(gl.DEPTH_TEST);
+    const pixel = new Uint8Array(4);
+    const draw = () => {
+      gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+      gl.drawArrays(gl.TRIANGLES, 0, triangles * 3);
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+    };
+    draw();
+    const t0 = performance.now();
+    for (let i = 0; i < 5; ++i) draw();
+    return (performance.now() - t0) / 5;
+  }, run.first3d.triangles || 0);
 }
 
 async function round3d(run) {
@@ -149,6 +195,7 @@ try {
   for (let i = 0; i < ROUNDS; ++i) for (const run of runs) await round(run);
   for (const run of runs) await enter3d(run);
   for (let i = 0; i < ROUNDS; ++i) for (const run of runs) await round3d(run);
+  for (const run of runs) if (run.first3d.available) await rasteriserFloor(run);
   for (const run of runs) {
     if (runs.length > 1) console.log(run.webDir);
     console.log(`chromium, ${run.objects} objects, median of ${ROUNDS} rounds:`);
@@ -161,6 +208,8 @@ try {
     if (run.first3d.available) {
       console.log(`  3D view of the largest layer (${run.first3d.parts} parts), turning: first frame with the mesh `
         + `builds ${run.first3d.ms.toFixed(0)} ms; one frame ${summary(run.frame3d, 2)}, target < 8 ms`);
+      console.log(`    the rasteriser alone: ${run.first3d.triangles} one-colour triangles drawn and read back `
+        + `${run.floor.toFixed(1)} ms`);
     } else {
       console.log('  3D view: no WebGL 2 in this browser');
     }

@@ -1,9 +1,11 @@
 // Building solids at the export's mesh tolerance (5 µm): the default gear, a
 // 100-tooth herringbone gear 20 mm thick and the two wheels of the default
-// chain set.
+// chain set. The default worm pair's throated wheel at the document's curve
+// precision (2 µm) and at the 3D view's tolerance (10 µm), and its worm.
 #include "document/document.h"
 #include "exchange/export_parts.h"
 #include "exchange/mesh_export.h"
+#include "mesh/worm_gear.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,5 +68,39 @@ void BM_MeshChainSet(benchmark::State& state) {
     run(state, wheels);
 }
 BENCHMARK(BM_MeshChainSet)->Unit(benchmark::kMillisecond);
+
+GearPair defaultWormPair(WormWheel wheel) {
+    GearPair pair;
+    WormFields worm;
+    worm.wheel = wheel;
+    pair.fields = worm;
+    return pair;
+}
+
+void BM_MeshThroatedWheel(benchmark::State& state, double tol) {
+    const GearPair pair = defaultWormPair(WormWheel::Throated);
+    size_t triangles = 0;
+    for (auto _ : state) {
+        ThroatedWheel wheel = throatedWheel(pair, tol);
+        triangles = wheel.mesh.triangles.size();
+        benchmark::DoNotOptimize(wheel);
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK_CAPTURE(BM_MeshThroatedWheel, export_2um, 0.002)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeshThroatedWheel, view_10um, 0.01)->Unit(benchmark::kMillisecond);
+
+void BM_MeshWorm(benchmark::State& state, double tol) {
+    const GearPair pair = defaultWormPair(WormWheel::Cylindrical);
+    size_t triangles = 0;
+    for (auto _ : state) {
+        WormSolid worm = wormOfPair(pair, tol);
+        triangles = worm.mesh.triangles.size();
+        benchmark::DoNotOptimize(worm);
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK_CAPTURE(BM_MeshWorm, export_2um, 0.002)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeshWorm, view_10um, 0.01)->Unit(benchmark::kMillisecond);
 
 } // namespace

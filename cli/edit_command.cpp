@@ -1,7 +1,9 @@
-// edit: tree operations applied to a document, in order.
+// edit: tree operations, and edits of the crossed-axis pairs, applied to a
+// document in order.
 #include "app/property_edits.h"
 #include "cli/command.h"
 #include "document/design.h"
+#include "document/gear_pair.h"
 #include "document/tree.h"
 
 #include <algorithm>
@@ -79,6 +81,41 @@ private:
 
 const std::vector<std::string_view> kTypes = {"gear", "internal", "rack", "planetary", "chain", "belt"};
 
+const std::vector<std::string_view> kPairTypes = {"worm", "bevel", "screw"};
+
+PairType pairType(const OpFields& fields) { return *pairTypeFromName(fields.oneOf("type", kPairTypes)); }
+
+void existingPair(const Document& doc, int id) {
+    if (!findPair(doc, id)) throw InputError{"No 3D gear pair " + std::to_string(id)};
+}
+
+// Pairs are edited as the side panel edits them: a new pair is selected
+// (which lets the object go), every field set is clamped into its limits.
+void applyPairOp(Document& doc, const std::string& name, const OpFields& fields) {
+    if (name == "addPair") {
+        const int id = addPair(doc, pairType(fields));
+        doc["selected3d"] = id;
+        doc["selectedId"] = nullptr;
+    } else if (name == "changePairType") {
+        const int id = fields.integer("id");
+        const PairType type = pairType(fields);
+        existingPair(doc, id);
+        changePairType(doc, id, type);
+    } else if (name == "setPair") {
+        const int id = fields.integer("id");
+        const Json& patch = fields.any("patch");
+        if (!patch.is_object()) fields.malformed("\"patch\" must be a record of pair fields");
+        if (patch.contains("type")) fields.malformed("\"patch\" can't set \"type\": use changePairType");
+        if (patch.contains("id")) fields.malformed("\"patch\" can't set \"id\"");
+        existingPair(doc, id);
+        if (Status done = setPairFields(doc, id, patch); !done) throw InputError{done.message()};
+    } else { // removePair
+        const int id = fields.integer("id");
+        existingPair(doc, id);
+        removePair(doc, id);
+    }
+}
+
 const Json& existing(const Document& doc, int id) {
     const Json* object = findObject(doc, id);
     if (!object) throw InputError{"No object"};
@@ -109,9 +146,13 @@ void checkHelixPatch(const Json& patch, const OpFields& fields) {
 void apply(Document& doc, const Json& op, std::size_t index, TypeMemory& bank) {
     OpFields fields(op, index);
     if (!op.is_object()) fields.malformed("not a JSON object");
-    const std::string name = fields.oneOf("op", {"addChild", "removeSubtree", "changeType", "setConnection",
-                                                 "setShared", "setHelix", "setRole", "removeDrive", "clear", "set"});
-    if (name == "addChild") {
+    const std::string name =
+        fields.oneOf("op", {"addChild", "removeSubtree", "changeType", "setConnection", "setShared", "setHelix",
+                            "setRole", "removeDrive", "clear", "set", "addPair", "changePairType", "setPair",
+                            "removePair"});
+    if (name == "addPair" || name == "changePairType" || name == "setPair" || name == "removePair") {
+        applyPairOp(doc, name, fields);
+    } else if (name == "addChild") {
         int parentId = fields.integer("parent");
         std::string type = fields.oneOf("type", kTypes);
         const Json& parent = existing(doc, parentId);

@@ -1,4 +1,5 @@
-// info: the laid-out train of a document (objects, pairs, warnings).
+// info: the laid-out train of a document (objects, pairs, warnings) and its
+// crossed-axis pairs.
 #include "cli/command.h"
 #include "exchange/train_report.h"
 #include "train/train_model.h"
@@ -14,7 +15,7 @@ int commandInfo(const std::vector<std::string>& args) {
     const Document doc = loadDocument(opts.positional()[0]);
     TrainModel model;
     model.rebuild(doc);
-    std::cout << trainReport(model) << '\n';
+    std::cout << trainReport(model, readPairs(doc)) << '\n';
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/drives.h"
 #include "document/field_limits.h"
+#include "document/gear_pair.h"
 #include "document/numbers.h"
 
 #include <algorithm>
@@ -370,6 +371,15 @@ NormaliseResult normaliseDocument(const Json& record) {
     }
 
     syncDrives(doc); // drive 1 on the root, one drive per "input2" member
+
+    // The crossed-axis pairs within their limits. A pair selection stands
+    // only for a pair that is there, and only while no object is selected.
+    if (doc.contains("gears3d")) doc["gears3d"] = normalisePairs(doc["gears3d"]);
+    if (doc.contains("selected3d") && !doc["selected3d"].is_null()) {
+        const std::optional<int> pair = wholeNumber(doc["selected3d"]);
+        const bool objectSelected = doc.contains("selectedId") && !doc["selectedId"].is_null();
+        if (!pair || !findPair(doc, *pair) || objectSelected) doc.erase("selected3d");
+    }
 
     return doc;
 }

@@ -1,6 +1,7 @@
 #include "exchange/train_report.h"
 
 #include "train/motion.h"
+#include "train/pair_loads.h"
 
 #include <string>
 
@@ -106,9 +107,47 @@ void writeDrives(JsonWriter& w, const Design& design, const LoadFlow& loads) {
     w.endArray();
 }
 
+void writeSizes(JsonWriter& w, const std::optional<PairSizes>& sizes) {
+    if (!sizes) {
+        w.null();
+    } else if (const WormSizes* s = std::get_if<WormSizes>(&*sizes)) {
+        w.beginObject().member("ratio", s->ratio).member("a", s->a).member("lead", s->lead).member("gamma", s->gamma);
+        w.member("wheelD", s->wheelD).member("selfLocking", s->selfLocking).endObject();
+    } else {
+        const ScrewSizes& c = std::get<ScrewSizes>(*sizes);
+        w.beginObject().member("ratio", c.ratio).member("a", c.a).member("d1", c.d1).member("d2", c.d2);
+        w.member("beta1", c.beta1).member("beta2", c.beta2).endObject();
+    }
+}
+
+void writePairLoads(JsonWriter& w, const std::optional<PairLoads>& loads) {
+    if (!loads) {
+        w.null();
+        return;
+    }
+    w.beginObject().key("members").beginArray();
+    for (const MemberLoad& m : loads->members)
+        w.beginObject().member("T", m.T).member("Ft", m.Ft).member("Fa", m.Fa).member("Fr", m.Fr).endObject();
+    w.endArray().member("Fn", loads->Fn).member("efficiency", loads->efficiency).member("sliding", loads->sliding);
+    w.endObject();
+}
+
+void writeCrossedPairs(JsonWriter& w, const Design& design, const std::vector<GearPair>& pairs) {
+    const PairDrive drive = pairDrive(design);
+    w.key("gears3d").beginArray();
+    for (const GearPair& pair : pairs) {
+        w.beginObject().member("id", pair.id).member("type", pairTypeName(pair.type()));
+        w.member("designation", pairDesignation(pair)).member("ratio", pairRatio(pair));
+        writeSizes(w.key("sizes"), pairSizes(pair));
+        writePairLoads(w.key("loads"), pairLoads(pair, drive.torque, drive.direction));
+        w.endObject();
+    }
+    w.endArray();
+}
+
 } // namespace
 
-std::string trainReport(const TrainModel& model) {
+std::string trainReport(const TrainModel& model, const std::vector<GearPair>& pairs) {
     std::string out;
     JsonWriter w(out);
     w.beginObject().key("objects").beginObject();
@@ -120,6 +159,7 @@ std::string trainReport(const TrainModel& model) {
         if (!list.empty()) w.member(std::to_string(id), list);
     w.endObject();
     writeDrives(w, model.design(), model.loads());
+    writeCrossedPairs(w, model.design(), pairs);
     w.endObject();
     return out;
 }

@@ -392,7 +392,7 @@ public:
     void setPixelRatio(double ratio) {
         guard("resize", [&] { editor_->view3d().setPixelRatio(ratio); });
     }
-    // What the tests look at: {available, lost, layer, frame, grid,
+    // What the tests look at: {available, triangles, lost, layer, frame, grid,
     // camera: {target, yaw, pitch, dist, ortho}, parts: [{id, x, y, top,
     // radius}]}.
     std::string view3dJson() const {
@@ -404,7 +404,11 @@ public:
             for (const Part3d& p : v.parts())
                 parts.push_back(Json{{"id", p.id}, {"x", p.x}, {"y", p.y}, {"top", topHeight(p)}, {"radius", p.mesh.radius}});
             const Frame3d* f = v.lastFrame();
+            size_t triangles = 0;
+            if (f)
+                for (const MeshDraw& m : f->meshes) triangles += m.mesh ? m.mesh->triangles.size() : 0;
             out = writeJson(Json{{"available", v.available()},
+                                 {"triangles", triangles},
                                  {"lost", page_->contextLost()},
                                  {"layer", v.layer() ? Json(*v.layer()) : Json()},
                                  {"frame", f ? f->number : 0},

@@ -141,6 +141,66 @@ TEST(EditCommand, MalformedOperationsAreInputErrorsNamingTheOp) {
     EXPECT_EQ(runCli({"edit", defaultFile()}).status, 2) << "no OP at all";
 }
 
+TEST(EditCommand, AddsChangesSetsAndRemovesCrossedAxisPairs) {
+    CliRun r = edit({R"({"op":"addPair","type":"worm"})", R"({"op":"addPair","type":"worm"})",
+                     R"({"op":"setPair","id":1,"patch":{"starts":2.6,"d1":1,"hand":"left"}})",
+                     R"({"op":"setPair","id":2,"patch":{"module":3,"backlash":9,"bore1":7}})",
+                     R"({"op":"changePairType","id":2,"type":"bevel"})", R"({"op":"addPair","type":"screw"})",
+                     R"({"op":"removePair","id":3})"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json doc = parsedOutput(r.out);
+    const Json& pairs = doc["gears3d"];
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0]["starts"], 3);
+    EXPECT_EQ(pairs[0]["d1"], 4);
+    EXPECT_EQ(pairs[0]["hand"], "left");
+    EXPECT_EQ(pairs[1]["type"], "bevel");
+    EXPECT_EQ(pairs[1]["id"], 2);
+    EXPECT_EQ(pairs[1]["module"], 3);
+    EXPECT_EQ(pairs[1]["backlash"], 3) << "at most the module";
+    EXPECT_EQ(pairs[1]["bore1"], 7);
+    EXPECT_EQ(pairs[1]["N1"], 15);
+    EXPECT_FALSE(pairs[1].contains("starts"));
+    // The last pair added was selected, and went with its removal; no object is selected.
+    EXPECT_FALSE(doc.contains("selected3d"));
+    EXPECT_TRUE(doc["selectedId"].is_null());
+
+    // A selected pair stays selected through the file: the document normalises to itself.
+    CliRun added = edit({R"({"op":"addPair","type":"screw"})"});
+    ASSERT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(parsedOutput(added.out)["selected3d"], 1);
+    CliRun again = runCli({"normalise", testing_support::writeTempFile("pair-added.cs", added.out)});
+    EXPECT_EQ(again.out, added.out);
+}
+
+TEST(EditCommand, PairRefusalsAndMalformedPairOperations) {
+    const std::string addWorm = R"({"op":"addPair","type":"worm"})";
+    struct Case {
+        std::string op;
+        const char* error;
+    } cases[] = {
+        {R"({"op":"setPair","id":9,"patch":{"N":40}})", "error: No 3D gear pair 9\n"},
+        {R"({"op":"changePairType","id":9,"type":"screw"})", "error: No 3D gear pair 9\n"},
+        {R"({"op":"removePair","id":9})", "error: No 3D gear pair 9\n"},
+        {R"({"op":"setPair","id":1,"patch":{"N":40,"N1":20}})",
+         "error: 3D gear pair 1 (Worm Gear) has no field \"N1\"\n"},
+        {R"({"op":"setPair","id":1,"patch":{"wheel":"round"}})",
+         "error: \"wheel\" must be \"cylindrical\" or \"throated\"\n"},
+        {R"({"op":"setPair","id":1,"patch":{"N":"40"}})", "error: \"N\" must be a number\n"},
+        {R"({"op":"setPair","id":1,"patch":{"type":"bevel"}})",
+         "error: op 2: \"patch\" can't set \"type\": use changePairType\n"},
+        {R"({"op":"setPair","id":1,"patch":[1]})", "error: op 2: \"patch\" must be a record of pair fields\n"},
+        {R"({"op":"addPair","type":"helix"})", "error: op 2: \"type\" must be one of worm, bevel, screw\n"},
+        {R"({"op":"removePair"})", "error: op 2: \"id\" must be a whole number\n"},
+    };
+    for (const Case& c : cases) {
+        CliRun r = edit({addWorm, c.op});
+        EXPECT_EQ(r.status, 1) << c.op;
+        EXPECT_EQ(r.out, "") << c.op;
+        EXPECT_EQ(r.err, c.error) << c.op;
+    }
+}
+
 TEST(EvalCommand, PrintsTheValueOrTheMessageAndSucceedsEitherWay) {
     struct Case {
         std::vector<std::string> args;

@@ -73,5 +73,66 @@ TEST(CliExport, RefusalsAndMistakes) {
     }
 }
 
+// The default document with a throated worm pair (1) and a screw pair (2).
+std::string pairsFile(bool selectScrew = false) {
+    Json doc = defaultDocument();
+    doc["gears3d"] = Json::array({Json{{"id", 1}, {"type", "worm"}, {"wheel", "throated"}},
+                                  Json{{"id", 2}, {"type", "screw"}}});
+    if (selectScrew) {
+        doc["selectedId"] = nullptr;
+        doc["selected3d"] = 2;
+    }
+    return writeTempFile(selectScrew ? "selected-pair.cs" : "pairs.cs", writeJson(doc, 1));
+}
+
+TEST(CliExport, APairWritesBothMembersAsMeshes) {
+    const std::string doc = pairsFile();
+    auto r = runCli({"export", doc, "--format", "obj", "--pair", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "cs_wormgear Z1-N30 M2.obj\n");
+    const std::string obj = readFile("cs_wormgear Z1-N30 M2.obj");
+    std::remove("cs_wormgear Z1-N30 M2.obj");
+    const size_t worm = obj.find("\no Worm\n"), wheel = obj.find("\no Wheel\n");
+    ASSERT_NE(worm, std::string::npos);
+    ASSERT_NE(wheel, std::string::npos);
+    EXPECT_LT(worm, wheel);
+
+    // The document's own pair selection is exported as the program does.
+    const std::string stl = writeTempFile("selected.stl", "");
+    r = runCli({"export", pairsFile(true), "--format", "stl", "-o", stl});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = readFile(stl);
+    ASSERT_GT(bytes.size(), 84u);
+    EXPECT_EQ(bytes.size(), 84 + 50 * static_cast<size_t>(static_cast<unsigned char>(bytes[80]) |
+                                                          static_cast<unsigned char>(bytes[81]) << 8 |
+                                                          static_cast<unsigned char>(bytes[82]) << 16 |
+                                                          static_cast<unsigned char>(bytes[83]) << 24));
+}
+
+TEST(CliExport, APairRefusesDrawingsAndUnknownIds) {
+    const std::string doc = pairsFile();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--format", "svg", "--pair", "1"}, 1, "error: A 3D gear pair is exported as STL or OBJ.\n"},
+        {{"--format", "dxf", "--pair", "2"}, 1, "error: A 3D gear pair is exported as STL or OBJ.\n"},
+        {{"--format", "stl", "--pair", "3"}, 1, "error: " + doc + ": no 3D gear pair 3\n"},
+        {{"--format", "stl", "--pair", "1", "--object", "1"}, 2, ""},
+        {{"--format", "stl", "--pair", "0"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"export", doc};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = runCli(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, "");
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+}
+
 } // namespace
 } // namespace cogsmith

@@ -54,6 +54,66 @@ TEST(CliInfo, NamesTheOtherPairKinds) {
     EXPECT_EQ(pairs["6"]["kind"], "ringParent");
 }
 
+TEST(CliInfo, ReportsTheCrossedAxisPairsUnderDriveOne) {
+    Document doc = defaultDocument();
+    doc["gears3d"] = Json::parse(R"([{"id":3,"type":"worm","rpm":6},{"id":1,"type":"screw","hand":"left"},
+                                    {"id":2,"type":"bevel","teeth":"spiral"},{"id":4,"type":"helix"}])");
+    auto run = runCli({"info", testing_support::writeTempFile("pairs3d.cs", writeJson(doc, 1))});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json pairs = testing_support::parsedOutput(run.out)["gears3d"];
+    ASSERT_EQ(pairs.size(), 3u) << "the unknown type is dropped";
+
+    const Json& worm = pairs[0];
+    EXPECT_EQ(worm["id"], 3);
+    EXPECT_EQ(worm["type"], "worm");
+    EXPECT_EQ(worm["designation"], "1:30");
+    EXPECT_NEAR(worm["ratio"].get<double>(), 1.0 / 30, 1e-15);
+    const Json& sizes = worm["sizes"];
+    EXPECT_EQ(sizes["ratio"], 30);
+    EXPECT_EQ(sizes["a"], 40);
+    EXPECT_NEAR(sizes["lead"].get<double>(), 2 * std::numbers::pi, 1e-12);
+    EXPECT_NEAR(sizes["gamma"].get<double>(), std::atan(0.1), 1e-12);
+    EXPECT_EQ(sizes["wheelD"], 60);
+    EXPECT_EQ(sizes["selfLocking"], true);
+    const Json& loads = worm["loads"];
+    EXPECT_NEAR(loads["efficiency"].get<double>(), 0.4794, 5e-5);
+    EXPECT_NEAR(loads["Fn"].get<double>(), 517.97, 0.005);
+    EXPECT_NEAR(loads["sliding"].get<double>(), 10.05, 0.005);
+    ASSERT_EQ(loads["members"].size(), 2u);
+    EXPECT_NEAR(loads["members"][0]["T"].get<double>(), -1, 1e-12);
+    EXPECT_NEAR(loads["members"][1]["T"].get<double>(), 14.38, 0.005);
+    for (const char* key : {"T", "Ft", "Fa", "Fr"}) EXPECT_TRUE(loads["members"][1][key].is_number()) << key;
+
+    const Json& screw = pairs[1];
+    EXPECT_EQ(screw["designation"], "N12/24");
+    EXPECT_EQ(screw["ratio"], 0.5);
+    EXPECT_NEAR(screw["sizes"]["d1"].get<double>(), 33.94, 0.005);
+    EXPECT_NEAR(screw["sizes"]["d2"].get<double>(), 67.88, 0.005);
+    EXPECT_NEAR(screw["sizes"]["a"].get<double>(), 50.91, 0.005);
+    EXPECT_NEAR(screw["sizes"]["beta2"].get<double>(), std::numbers::pi / 4, 1e-12);
+    EXPECT_EQ(screw["sizes"]["ratio"], 2);
+
+    EXPECT_EQ(pairs[2]["designation"], "N15/30 spiral");
+    EXPECT_TRUE(pairs[2]["sizes"].is_null());
+    EXPECT_TRUE(pairs[2]["loads"].is_null());
+}
+
+TEST(CliInfo, PairsWithoutDriveTorqueCarryNoForces) {
+    Document doc = defaultDocument();
+    doc["drives"][0]["load"]["value"] = 0;
+    doc["gears3d"] = Json::parse(R"([{"id":1,"type":"worm"}])");
+    auto run = runCli({"info", testing_support::writeTempFile("idle3d.cs", writeJson(doc, 1))});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json loads = testing_support::parsedOutput(run.out)["gears3d"][0]["loads"];
+    EXPECT_EQ(loads["Fn"], 0);
+    EXPECT_EQ(loads["efficiency"], 0);
+    for (const Json& member : loads["members"])
+        for (const char* key : {"T", "Ft", "Fa", "Fr"}) EXPECT_EQ(member[key], 0) << key;
+
+    auto plain = runCli({"info", testing_support::writeTempFile("plain.cs", writeJson(defaultDocument(), 1))});
+    EXPECT_EQ(testing_support::parsedOutput(plain.out)["gears3d"], Json::array());
+}
+
 TEST(CliInfo, RefusesWhatIsNotADocument) {
     auto run = runCli({"info", testing_support::writeTempFile("bad.cs", "[1, 2]")});
     EXPECT_EQ(run.status, 1);

@@ -382,13 +382,39 @@ TEST(NormaliseDocument, ARackCannotBeTheDriver) {
     EXPECT_EQ(r.message(), "the driver can't be a rack");
 }
 
-TEST(NormaliseDocument, PassesOtherMembersThroughUntouched) {
+TEST(NormaliseDocument, PassesWebViewsAndTheViewThroughAndNormalisesThePairs) {
     Document doc = normalised(withObjects(R"("1":{"type":"gear"})",
-        R"("selected3d":2,"gears3d":[{"type":"worm","id":2}],"illustrations":[],"view":{"mode":"3d"})"));
+        R"("selectedId":null,"selected3d":2,"gears3d":[{"type":"worm","id":2,"starts":2.6},{"type":"helix"}],
+           "illustrations":[],"view":{"mode":"3d"})"));
     EXPECT_EQ(doc["selected3d"], 2);
-    EXPECT_EQ(doc["gears3d"], Json::parse(R"([{"type":"worm","id":2}])"));
+    ASSERT_EQ(doc["gears3d"].size(), 1u);
+    EXPECT_EQ(doc["gears3d"][0]["id"], 2);
+    EXPECT_EQ(doc["gears3d"][0]["starts"], 3);
+    EXPECT_EQ(doc["gears3d"][0]["d1"], 20);
     EXPECT_EQ(doc["illustrations"], Json::array());
     EXPECT_EQ(doc["view"], (Json{{"mode", "3d"}}));
+    EXPECT_EQ(normaliseDocument(doc).value(), doc) << "a document taken into use comes back as it is";
+}
+
+TEST(NormaliseDocument, KeepsAPairSelectionOnlyForAPairThatIsThereWithNoObjectSelected) {
+    const std::string pairs = R"("gears3d":[{"type":"screw","id":4}])";
+    struct Case {
+        const char* selection;
+        bool kept;
+    } cases[] = {
+        {R"("selectedId":null,"selected3d":4)", true},
+        {R"("selectedId":1,"selected3d":4)", false},
+        {R"("selectedId":null,"selected3d":5)", false},
+        {R"("selectedId":null,"selected3d":"4")", false},
+        {R"("selectedId":null,"selected3d":null)", true},
+    };
+    for (const Case& c : cases) {
+        Document doc = normalised(withObjects(R"("1":{"type":"gear"})", pairs + "," + c.selection));
+        EXPECT_EQ(doc.contains("selected3d"), c.kept) << c.selection;
+    }
+    Document without = normalised(withObjects(R"("1":{"type":"gear"})", R"("selectedId":null,"selected3d":1)"));
+    EXPECT_FALSE(without.contains("selected3d")) << "no pairs at all";
+    EXPECT_FALSE(without.contains("gears3d")) << "a document without pairs gets no list";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "document/tree.h"
 
 #include "document/field_limits.h"
+#include "document/gear_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -415,7 +416,7 @@ TEST_F(TreeTest, RemovingASubtreeGoesChildrenFirstAndMovesTheSelection) {
 TEST_F(TreeTest, ClearKeepsSettingsAndOtherMembers) {
     add(1, "gear");
     doc["settings"]["unitSystem"] = "imperial";
-    doc["gears3d"] = Json::array({Json{{"kind", "worm"}}});
+    doc["gears3d"] = Json::array({newPair(PairType::Worm, 1)});
     clearDocument(doc);
     Document fresh = defaultDocument();
     for (const char* key : {"version", "drives", "objects", "rootId", "nextId", "nextDriveId", "selectedId"})

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Exports the solids of several objects as binary STL with cogsmith-cli and has
-admesh read them: it must find every mesh closed and consistently oriented (no
+"""Exports the solids of several objects and crossed-axis gear pairs as binary
+STL with cogsmith-cli and has admesh read them: it must find every mesh closed and consistently oriented (no
 edge fixed, no facet removed or added, no backwards edge) and report the
 volume this script works out itself, within 0.1 %: from the STL's own
 triangles for every solid, and for straight extrusions also as the area of the
@@ -57,25 +57,37 @@ def keyway(doc):
     doc["objects"]["1"]["N"] = 30
 
 
+def pair(entry):
+    def change(doc):
+        doc["gears3d"] = [dict(entry, id=1)]
+    return change
+
+
 def hubs(doc):
     wheels = doc["objects"]["2"]["wheels"]
     wheels[0]["hub"] = {"side": "one", "d": 16, "w": 9}
     wheels[1]["hub"] = {"side": "both", "d": 12, "w": 10}
 
 
-# name, document, object, straight extrusion of this face width (None: not one)
+# name, document, what to select (an object, or a 3D gear pair), straight
+# extrusion of this face width (None: not one)
 CASES = [
-    ("gear", document(), 1, 6),
-    ("gear-keyway", document(change=keyway), 1, 6),
-    ("gear-helical", document(helix("helical")), 1, 6),
-    ("gear-herringbone", document(helix("herringbone")), 1, 6),
-    ("gear-double", document(helix("double")), 1, None),
-    ("ring", document(add(1, "internal")), 2, 6),
-    ("rack", document(add(1, "rack")), 2, 6),
-    ("planetary", document(add(1, "planetary")), 2, 6),
-    ("chain", document(add(1, "chain")), 2, None),
-    ("chain-hubs", document(add(1, "chain"), change=hubs), 2, None),
-    ("belt", document(add(1, "belt")), 2, 8),
+    ("gear", document(), ["--object", "1"], 6),
+    ("gear-keyway", document(change=keyway), ["--object", "1"], 6),
+    ("gear-helical", document(helix("helical")), ["--object", "1"], 6),
+    ("gear-herringbone", document(helix("herringbone")), ["--object", "1"], 6),
+    ("gear-double", document(helix("double")), ["--object", "1"], None),
+    ("ring", document(add(1, "internal")), ["--object", "2"], 6),
+    ("rack", document(add(1, "rack")), ["--object", "2"], 6),
+    ("planetary", document(add(1, "planetary")), ["--object", "2"], 6),
+    ("chain", document(add(1, "chain")), ["--object", "2"], None),
+    ("chain-hubs", document(add(1, "chain"), change=hubs), ["--object", "2"], None),
+    ("belt", document(add(1, "belt")), ["--object", "2"], 8),
+    ("worm-pair", document(change=pair({"type": "worm", "wheel": "throated", "backlash": 0.1})),
+     ["--pair", "1"], None),
+    ("worm-pair-cylindrical", document(change=pair({"type": "worm", "starts": 2, "hand": "left", "shaftLen": 0})),
+     ["--pair", "1"], None),
+    ("screw-pair", document(change=pair({"type": "screw", "backlash": 0.1})), ["--pair", "1"], None),
 ]
 
 
@@ -136,12 +148,12 @@ def admesh(path):
     return stats
 
 
-for name, text, obj, width in CASES:
+for name, text, select, width in CASES:
     source = os.path.join(OUT, name + ".cs")
     with open(source, "w") as f:
         f.write(text)
     stl = os.path.join(OUT, name + ".stl")
-    cli("export", source, "--format", "stl", "--object", str(obj), "-o", stl)
+    cli("export", source, "--format", "stl", *select, "-o", stl)
     own, triangles = stl_volume(stl)
     if triangles == 0:
         problems.append(f"{stl}: no triangles")
@@ -155,7 +167,7 @@ for name, text, obj, width in CASES:
         problems.append(f"{stl}: admesh volume {volume}, the triangles' own {own}")
     if width is not None:
         dxf = os.path.join(OUT, name + ".dxf")
-        cli("export", source, "--format", "dxf", "--object", str(obj), "-o", dxf)
+        cli("export", source, "--format", "dxf", *select, "-o", dxf)
         expected = outline_area(dxf) * width
         if abs(volume - expected) > 1e-3 * expected:
             problems.append(f"{stl}: admesh volume {volume}, outline area × face width {expected}")

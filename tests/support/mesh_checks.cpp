@@ -2,7 +2,7 @@
 
 #include "geometry/triangulate.h"
 
-#include <map>
+#include <algorithm>
 #include <utility>
 
 namespace cogsmith::test {
@@ -13,8 +13,10 @@ std::vector<std::string> closedMeshProblems(const MeshData& mesh, size_t limit) 
         if (problems.size() < limit) problems.push_back(std::move(text));
     };
     const int n = static_cast<int>(mesh.positions.size());
-    // Directed edge → how often it is used.
-    std::map<std::pair<int, int>, int> directed;
+    // Every directed edge once per triangle using it, sorted: a closed,
+    // consistently oriented surface has each exactly once, and its reverse too.
+    std::vector<std::pair<int, int>> directed;
+    directed.reserve(3 * mesh.triangles.size());
     for (size_t t = 0; t < mesh.triangles.size(); ++t) {
         const auto& tri = mesh.triangles[t];
         bool ok = true;
@@ -24,14 +26,20 @@ std::vector<std::string> closedMeshProblems(const MeshData& mesh, size_t limit) 
             report("triangle " + std::to_string(t) + " has an index out of range");
             continue;
         }
-        for (int e = 0; e < 3; ++e) ++directed[{tri[e], tri[(e + 1) % 3]}];
+        for (int e = 0; e < 3; ++e) directed.emplace_back(tri[e], tri[(e + 1) % 3]);
     }
-    for (const auto& [edge, count] : directed) {
-        auto back = directed.find({edge.second, edge.first});
-        int reverse = back == directed.end() ? 0 : back->second;
-        std::string name = std::to_string(edge.first) + "-" + std::to_string(edge.second);
+    std::sort(directed.begin(), directed.end());
+    for (size_t i = 0; i < directed.size();) {
+        size_t j = i;
+        while (j < directed.size() && directed[j] == directed[i]) ++j;
+        const auto edge = directed[i];
+        const size_t count = j - i;
+        const bool reverse =
+            std::binary_search(directed.begin(), directed.end(), std::make_pair(edge.second, edge.first));
+        const std::string name = std::to_string(edge.first) + "-" + std::to_string(edge.second);
         if (count > 1) report("edge " + name + " runs the same way in " + std::to_string(count) + " triangles");
-        else if (reverse == 0) report("edge " + name + " is open (no triangle runs back along it)");
+        else if (!reverse) report("edge " + name + " is open (no triangle runs back along it)");
+        i = j;
     }
     return problems;
 }
