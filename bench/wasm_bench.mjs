@@ -1,4 +1,5 @@
-// Time of a gear outline inside the WebAssembly build, measured in the module
+// Time of a gear outline and of the default throated worm wheel inside the
+// WebAssembly build, measured in the module
 // itself (no text conversion counted). Usage: node bench/wasm_bench.mjs PATH/cogsmith_core.js
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -14,4 +15,12 @@ for (const N of [15, 100, 400]) {
   const iterations = N < 100 ? 2000 : N < 400 ? 200 : 50;
   const runs = [0, 1, 2].map(() => core.timeGearOutline(params, iterations));
   console.log(`  ${String(N).padStart(3)} teeth: ${Math.min(...runs).toFixed(4)} ms (best of 3 x ${iterations})`);
+}
+
+console.log('wasm: the default worm pair\'s throated wheel');
+const wheel = JSON.stringify({ id: 1, type: 'worm', wheel: 'throated' });
+for (const [what, tol] of [['export tolerance 0.002 mm', 0.002], ['3D view tolerance 0.01 mm', 0.01]]) {
+  core.timeThroatedWheel(wheel, tol, 1); // warm up
+  const runs = [0, 1, 2].map(() => core.timeThroatedWheel(wheel, tol, 2));
+  console.log(`  ${what}: ${Math.min(...runs).toFixed(1)} ms (best of 3 x 2)`);
 }

@@ -6,6 +6,7 @@
 #include "exchange/reports.h"
 #include "exchange/share_link.h"
 #include "geometry/external_gear.h"
+#include "mesh/worm_gear.h"
 
 #include <emscripten/bind.h>
 
@@ -61,6 +62,24 @@ double timeGearOutline(const std::string& paramsJson, int iterations) {
     }
 }
 
+// Mean time of one throated worm wheel (the costliest solid) in milliseconds,
+// built from a pair record (JSON) at `tol` mm, inside the module.
+double timeThroatedWheel(const std::string& recordJson, double tol, int iterations) {
+    try {
+        std::optional<Json> in = parseJson(recordJson);
+        std::optional<Json> record = in ? normalisePair(*in) : std::nullopt;
+        if (!record || iterations < 1) return -1;
+        const GearPair pair = readPair(*record);
+        size_t sink = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < iterations; ++i) sink += throatedWheel(pair, tol).mesh.triangles.size();
+        std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+        return sink ? spent.count() / iterations : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
 std::string newDocument() {
     try {
         return writeJson(defaultDocument(), 1);
@@ -105,6 +124,7 @@ std::string openLink(const std::string& pasted) {
 EMSCRIPTEN_BINDINGS(cogsmith_core) {
     emscripten::function("gearOutline", &cogsmith::gearOutline);
     emscripten::function("timeGearOutline", &cogsmith::timeGearOutline);
+    emscripten::function("timeThroatedWheel", &cogsmith::timeThroatedWheel);
     emscripten::function("newDocument", &cogsmith::newDocument);
     emscripten::function("shareLink", &cogsmith::shareLink);
     emscripten::function("openLink", &cogsmith::openLink);
