@@ -208,9 +208,14 @@ WormSolid wormOfPair(const GearPair& pair, double tol) {
     return wormSolid(section, w.length, {w.shaftD, w.shaftLen}, pair.bore1, tol);
 }
 
+double throatRadius(const GearPair& pair) {
+    const WormFields w = pair.worm() ? *pair.worm() : WormFields{};
+    return std::max(w.d1 / 2 - pair.module, 0.5 * pair.module);
+}
+
 double throatFace(const GearPair& pair) {
     const WormFields w = pair.worm() ? *pair.worm() : WormFields{};
-    return std::max(0.0, std::min(w.faceWidth, 1.8 * (w.d1 / 2 - pair.module)));
+    return std::max(0.0, std::min(w.faceWidth, 1.8 * throatRadius(pair)));
 }
 
 namespace {
@@ -249,7 +254,7 @@ double throatedFaceUsed(const GearPair& pair) {
     // The hob's tip (lowered where its thread comes to a point) does not
     // depend on the tolerance.
     const double hobTip = wormSection(w.starts, m, pair.pressureAngle, w.d1, w.hand, 0.05 * m, 1.25).ra;
-    return cutWidth({m, w.d1 / 2 + r2, w.d1 / 2 - m, r2 + 1.5 * m, hobTip}, throatFace(pair));
+    return cutWidth({m, w.d1 / 2 + r2, throatRadius(pair), r2 + 1.5 * m, hobTip}, throatFace(pair));
 }
 
 // ---- the throated wheel ---------------------------------------------------
@@ -264,7 +269,7 @@ ThroatCut::ThroatCut(const GearPair& pair, double tol) {
     u_ = 2 * kPi / z2_;
     phase_ = kPi / z2_ - kPi / 2;
     halfBacklash_ = pair.backlash / (2 * r2_);
-    throat_ = w.d1 / 2 - m_;
+    throat_ = throatRadius(pair);
     rOuter_ = r2_ + 1.5 * m_;
     hob_ = wormSection(w.starts, m_, pair.pressureAngle, w.d1, w.hand, tol / 2, 1.25);
     b_ = cutWidth({m_, a_, throat_, rOuter_, hob_.ra}, throatFace(pair));

@@ -79,7 +79,12 @@ WormSolid wormSolid(const WormSection& section, double length, const WormShaft& 
 // The worm of a worm pair, as wormSolid makes it from the record.
 WormSolid wormOfPair(const GearPair& pair, double tol);
 
-// The face width a throated wheel can have: min(faceWidth, 1.8·(d1/2 − m)).
+// The radius of the throat about the worm's axis: d1/2 − m (a quarter module
+// clear of the worm's root), but at least half a module, so that the
+// smallest worm (d1 = 2·m, whose throat would close) still cuts a wheel.
+double throatRadius(const GearPair& pair);
+// The face width a throated wheel can have: min(faceWidth, 1.8 × the throat
+// radius).
 double throatFace(const GearPair& pair);
 // The face width the throated wheel is made with: throatFace, narrowed to
 // where the hob still cuts teeth at least 0.05·m high (a worm large for its

@@ -213,6 +213,41 @@ TEST(ThroatedWheel, AWormLargeForItsModuleCutsOnlyTheMiddleOfTheThroat) {
     EXPECT_GT(meshVolume(wheel.mesh), 0);
 }
 
+// The smallest and the largest records the limits allow still give closed
+// solids: a worm of d1 = 2·m (its throat held at half a module), a fine
+// module with the most teeth, a coarse one, six starts on the smallest worm.
+TEST(WormPairSolids, RecordsAtTheirLimitsStillGiveClosedSolids) {
+    struct Case {
+        const char* what;
+        double module, d1;
+        int starts, N;
+    } cases[] = {{"smallest worm", 2, 4, 1, 30},
+                 {"six starts on the smallest worm", 2, 4, 6, 30},
+                 {"fine module, most teeth", 0.1, 0.2, 1, 200},
+                 {"coarse module", 50, 100, 2, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GearPair pair = wormPairRecord(WormWheel::Throated);
+        pair.module = c.module;
+        pair.bore1 = pair.bore2 = 0;
+        worm(pair).d1 = c.d1;
+        worm(pair).starts = c.starts;
+        worm(pair).N = c.N;
+        worm(pair).length = 4 * c.module;
+        worm(pair).faceWidth = 4 * c.module;
+        worm(pair).shaftLen = 0;
+        EXPECT_GT(throatFace(pair), 0);
+        const double tol = 0.01 * c.module;
+        const ThroatedWheel wheel = throatedWheel(pair, tol);
+        ASSERT_FALSE(wheel.mesh.empty());
+        EXPECT_TRUE(closedMeshProblems(wheel.mesh).empty());
+        EXPECT_GT(meshVolume(wheel.mesh), 0);
+        const WormSolid w = wormOfPair(pair, tol);
+        EXPECT_TRUE(closedMeshProblems(w.mesh).empty());
+        EXPECT_GT(meshVolume(w.mesh), 0);
+    }
+}
+
 TEST(ThroatedWheel, MidPlaneSliceHasTheRackProfileOfTheWormsAxialSection) {
     const GearPair pair = wormPairRecord(WormWheel::Throated);
     const ThroatCut cut(pair, 0.002);
