@@ -92,6 +92,11 @@ class Host:
         self.send(do="state")
         return self.wait_event("state")
 
+    def frames(self):
+        self.send(do="frames")
+        done = self.wait_event("frames")
+        check(done.get("answer") is True, f"the page did not draw: {done}")
+
     def screenshot(self, path):
         self.send(do="screenshot", path=path)
         shot = self.wait_event("screenshot", path=path)
@@ -129,7 +134,7 @@ def run_scenarios(program, cli, shots, work):
         h = start("first")
         h.wait_title("Untitled - Cogsmith Pro", START_TIMEOUT)  # reported before ready
         h.wait_event("shown", reason="ready")
-        time.sleep(1)  # the first frame of the stage
+        h.frames()  # the stage has drawn
         h.screenshot(os.path.join(shots, "host-untitled.png"))
         print("ok - the window opens as Untitled")
 
@@ -151,9 +156,9 @@ def run_scenarios(program, cli, shots, work):
             h.send(do="menu", id=view)
             h.wait_event("reply", command="menu_state")
             if view == "view_3d":
-                time.sleep(1)  # the first frames of the 3D view
+                h.frames()  # the 3D view has drawn
                 h.send(do="view3d")
-                view3d = h.wait_event("view3d").get("view") or {}
+                view3d = h.wait_event("view3d").get("answer") or {}
                 h.screenshot(os.path.join(shots, "host-3d.png"))
                 drawn = "drawn" if view3d.get("available") else "the note (no WebGL 2 here)"
                 check(not view3d.get("available") or (view3d.get("parts") and view3d.get("frame", 0) > 0),
@@ -292,7 +297,7 @@ def run_scenarios(program, cli, shots, work):
         h.wait_title("other.cs - Cogsmith Pro")
         print("ok - a second launch hands its file to the running window")
 
-        time.sleep(1)
+        h.frames()
         h.screenshot(os.path.join(shots, "host-other.png"))
 
         # The manual window: created once, then reused.

@@ -122,28 +122,29 @@ void invoke(DesktopHost& host, const Json& record) {
         tag);
 }
 
-// What the page's 3D view reports (available, lost, layer, parts, camera),
-// logged as "view3d".
-void probe3d(DesktopHost& host) {
-    static const char* script = "return JSON.stringify(window.cogsmith.view3d());";
+// Runs a script in the page that answers a JSON text, and logs the answer
+// under `event` as {"answer": ...} (or {"error": ...}).
+void askPage(DesktopHost& host, const char* script, const char* event) {
+    auto* tag = new std::pair<DesktopHost*, std::string>(&host, event);
     webkit_web_view_call_async_javascript_function(
         host.view, script, -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
-            auto* h = static_cast<DesktopHost*>(data);
+            auto* t = static_cast<std::pair<DesktopHost*, std::string>*>(data);
             GError* error = nullptr;
             JSCValue* value =
                 webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
             Json report = {{"error", error ? error->message : "no answer"}};
             if (value && jsc_value_is_string(value)) {
                 gchar* text = jsc_value_to_string(value);
-                report = Json{{"view", Json::parse(text, nullptr, false)}};
+                report = Json{{"answer", Json::parse(text, nullptr, false)}};
                 g_free(text);
             }
-            h->platform.trace->log("view3d", report);
+            t->first->platform.trace->log(t->second, report);
             if (value) g_object_unref(value);
             if (error) g_error_free(error);
+            delete t;
         },
-        &host);
+        tag);
 }
 
 } // namespace
@@ -157,7 +158,13 @@ void runControl(DesktopHost& host, const Json& record) {
     else if (what == "screenshot") takeScreenshot(host, record.value("path", std::string()));
     else if (what == "state") logState(host);
     else if (what == "invoke") invoke(host, record);
-    else if (what == "view3d") probe3d(host);
+    else if (what == "view3d") askPage(host, "return JSON.stringify(window.cogsmith.view3d());", "view3d");
+    else if (what == "frames")
+        // Two display refreshes: the page has drawn what it shows now.
+        askPage(host,
+                "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));"
+                "return 'true';",
+                "frames");
     else host.platform.trace->log("control-unknown", {{"do", what}});
 }
 
