@@ -2,8 +2,8 @@
 // cone (the chamfer) on both faces, an optional hub standing out of one or both
 // faces, and holes bored through the body or, inside the hub, through the hub.
 #include "mesh/mesh_builder.h"
-
 #include "geometry/triangulate.h"
+#include "mesh/solid_faces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,58 +36,7 @@ std::vector<size_t> corners(const std::vector<Point>& pts) {
     return out;
 }
 
-using Ring = std::vector<int>;
-
-Ring addRing(MeshData& m, const std::vector<Point>& pts, const std::vector<double>& z) {
-    Ring ids;
-    ids.reserve(pts.size());
-    for (size_t i = 0; i < pts.size(); ++i) {
-        ids.push_back(static_cast<int>(m.positions.size()));
-        m.positions.push_back({pts[i].x, pts[i].y, z[i]});
-    }
-    return ids;
-}
-
-Ring addRing(MeshData& m, const std::vector<Point>& pts, double z) {
-    return addRing(m, pts, std::vector<double>(pts.size(), z));
-}
-
-// Side wall from a lower ring up to an upper ring of the same points; faces
-// outwards for a counter-clockwise ring and into the hole for a clockwise one.
-void addWall(MeshData& m, const Ring& lower, const Ring& upper) {
-    const size_t n = lower.size();
-    for (size_t i = 0; i < n; ++i) {
-        const size_t j = (i + 1) % n;
-        m.triangles.push_back({lower[i], lower[j], upper[j]});
-        m.triangles.push_back({lower[i], upper[j], upper[i]});
-    }
-}
-
-Ring reversed(Ring r) {
-    std::reverse(r.begin(), r.end());
-    return r;
-}
-
-// A flat face: `outer` counter-clockwise in xy, `holes` clockwise. Facing -z the
-// triangles are turned over so that every normal points out of the solid.
-void addCap(MeshData& m, const Ring& outer, const std::vector<Ring>& holes, bool up) {
-    auto points = [&](const Ring& r) {
-        std::vector<Point> pts;
-        pts.reserve(r.size());
-        for (int id : r) pts.push_back({m.positions[id][0], m.positions[id][1]});
-        return pts;
-    };
-    std::vector<std::vector<Point>> holePts;
-    Ring ids = outer;
-    for (const Ring& h : holes) {
-        holePts.push_back(points(h));
-        ids.insert(ids.end(), h.begin(), h.end());
-    }
-    for (const auto& t : triangulateFace(points(outer), holePts)) {
-        if (up) m.triangles.push_back({ids[t[0]], ids[t[1]], ids[t[2]]});
-        else m.triangles.push_back({ids[t[0]], ids[t[2]], ids[t[1]]});
-    }
-}
+using Ring = VertexRing;
 
 int circlePointCount(double r, double tol) {
     const double step = std::acos(std::max(-1.0, 1 - tol / r));
@@ -141,11 +90,11 @@ MeshData buildSprocket(const Loop& outline, const std::vector<Loop>& holes, doub
     const Ring innerTop = chamfered ? addRing(m, full, zInnerTop) : Ring{};
     const Ring faceTop = addRing(m, face, a / 2);
     if (chamfered) {
-        addWall(m, faceBottom, innerBottom);
-        addWall(m, innerBottom, innerTop);
-        addWall(m, innerTop, faceTop);
+        addWalls(m, faceBottom, innerBottom);
+        addWalls(m, innerBottom, innerTop);
+        addWalls(m, innerTop, faceTop);
     } else {
-        addWall(m, faceBottom, faceTop);
+        addWalls(m, faceBottom, faceTop);
     }
 
     // Hub: a cylinder through the body, standing out below and above ("both")
@@ -170,11 +119,11 @@ MeshData buildSprocket(const Loop& outline, const std::vector<Loop>& holes, doub
         if (hubBottom < -a / 2) {
             hubLow = addRing(m, hubPts, hubBottom);
             hubBodyLow = addRing(m, hubPts, -a / 2);
-            addWall(m, hubLow, hubBodyLow);
+            addWalls(m, hubLow, hubBodyLow);
         }
         hubBodyHigh = addRing(m, hubPts, a / 2);
         hubHigh = addRing(m, hubPts, hubTop);
-        addWall(m, hubBodyHigh, hubHigh);
+        addWalls(m, hubBodyHigh, hubHigh);
     }
     const bool hubBelow = !hubLow.empty();
     const bool hubAbove = !hubHigh.empty();
@@ -188,24 +137,24 @@ MeshData buildSprocket(const Loop& outline, const std::vector<Loop>& holes, doub
                                              [&](Point p) { return length(p) <= rHub - 1e-9; });
         h.bottom = addRing(m, h.pts, h.throughHub ? hubBottom : -a / 2);
         h.top = addRing(m, h.pts, h.throughHub ? hubTop : a / 2);
-        addWall(m, h.bottom, h.top);
+        addWalls(m, h.bottom, h.top);
         bored.push_back(std::move(h));
     }
 
     // Faces. A hole through a one-sided hub ends on the body's bottom face.
     std::vector<Ring> bottomHoles, topHoles, hubBottomHoles, hubTopHoles;
-    if (hubBelow) bottomHoles.push_back(reversed(hubBodyLow));
-    if (hubAbove) topHoles.push_back(reversed(hubBodyHigh));
+    if (hubBelow) bottomHoles.push_back(reversedRing(hubBodyLow));
+    if (hubAbove) topHoles.push_back(reversedRing(hubBodyHigh));
     for (const BoredHole& h : bored) {
         if (h.throughHub && hubBelow) hubBottomHoles.push_back(h.bottom);
         else bottomHoles.push_back(h.bottom);
         if (h.throughHub && hubAbove) hubTopHoles.push_back(h.top);
         else topHoles.push_back(h.top);
     }
-    addCap(m, faceBottom, bottomHoles, false);
-    addCap(m, faceTop, topHoles, true);
-    if (hubBelow) addCap(m, hubLow, hubBottomHoles, false);
-    if (hubAbove) addCap(m, hubHigh, hubTopHoles, true);
+    addFace(m, faceBottom, bottomHoles, false);
+    addFace(m, faceTop, topHoles, true);
+    if (hubBelow) addFace(m, hubLow, hubBottomHoles, false);
+    if (hubAbove) addFace(m, hubHigh, hubTopHoles, true);
 
     // Feature lines.
     m.edges.push_back({faceBottom, true});

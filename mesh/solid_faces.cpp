@@ -10,14 +10,18 @@
 
 namespace cogsmith {
 
-VertexRing addRing(MeshData& mesh, const std::vector<Point>& points, double z) {
+VertexRing addRing(MeshData& mesh, const std::vector<Point>& points, const std::vector<double>& z) {
     VertexRing ids;
     ids.reserve(points.size());
-    for (const Point& p : points) {
+    for (size_t i = 0; i < points.size(); ++i) {
         ids.push_back(static_cast<int>(mesh.positions.size()));
-        mesh.positions.push_back({p.x, p.y, z});
+        mesh.positions.push_back({points[i].x, points[i].y, i < z.size() ? z[i] : 0.0});
     }
     return ids;
+}
+
+VertexRing addRing(MeshData& mesh, const std::vector<Point>& points, double z) {
+    return addRing(mesh, points, std::vector<double>(points.size(), z));
 }
 
 void addWalls(MeshData& mesh, const VertexRing& lower, const VertexRing& upper) {

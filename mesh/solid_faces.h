@@ -1,4 +1,5 @@
-// The pieces the crossed-axis solids are put together from: rings of vertices
+// The pieces solids are put together from (chain sprockets, the crossed-axis
+// pairs' members): rings of vertices
 // at one height, the walls between two rings and flat faces with holes.
 //
 // Lengths in mm. A ring lists vertex ids in order round a polygon; a ring that
@@ -19,6 +20,8 @@ using VertexRing = std::vector<int>;
 
 // The points as new vertices at height z.
 VertexRing addRing(MeshData& mesh, const std::vector<Point>& points, double z);
+// The same with a height per point (z.size() == points.size()).
+VertexRing addRing(MeshData& mesh, const std::vector<Point>& points, const std::vector<double>& z);
 
 // The band between `lower` and `upper` (same count, point i above point i),
 // facing out of the material: away from the axis for counter-clockwise rings,

@@ -31,8 +31,6 @@ constexpr int kMaxWormRings = 900;
 
 Point polar(double r, double angle) { return {r * std::cos(angle), r * std::sin(angle)}; }
 
-double involuteFn(double phi) { return std::tan(phi) - phi; }
-
 // Points of a circle of radius r whose chords stay within tol: 16 to 720.
 int shaftCirclePoints(double r, double tol) {
     const double step = std::acos(std::max(-1.0, 1 - tol / std::max(r, tol)));
@@ -77,25 +75,16 @@ WormSection wormSection(int starts, double m, double alpha, double d1, Hand hand
     WormSection s;
     starts = std::max(1, starts);
     tol = std::max(kMinTol, tol);
-    s.lead = starts * kPi * m;
-    s.r1 = d1 / 2;
+    const WormThread thread = wormThread(starts, m, alpha, d1, addendum);
+    s.lead = thread.lead;
+    s.r1 = thread.r1;
     s.h = hand == Hand::Left ? -1 : 1;
     s.rate = s.h * 2 * kPi / s.lead;
-    s.rf = std::max(0.2 * s.r1, s.r1 - 1.25 * m);
-    s.ra = s.r1 + addendum * m;
-    const double alphaT = std::atan(std::tan(alpha) / (s.lead / (kPi * d1)));
-    s.rb = s.r1 * std::cos(alphaT);
+    s.rf = thread.rf;
+    s.ra = thread.ra;
+    s.rb = thread.rb;
     const double g = 2 * kPi / starts;
-    const double rb = s.rb;
-    // Half the thread's angle at radius ρ: a quarter pitch at the reference
-    // radius, narrowing along the involute outside the base circle.
-    auto half = [g, alphaT, rb](double rho) {
-        const double phi = std::acos(std::min(1.0, rb / std::max(rho, rb)));
-        return std::min(g / 2 - 1e-4, g / 4 + involuteFn(alphaT) - involuteFn(phi));
-    };
-    const double thin = 0.05 * m;
-    if (half(s.ra) * s.ra < thin)
-        s.ra = bisect(s.r1, s.ra, [&half, thin](double rho) { return half(rho) * rho > thin; }, 50).lo;
+    auto half = [&thread](double rho) { return thread.halfAngle(rho); };
 
     const double ra = s.ra, rf = s.rf;
     auto piece = [&s, tol](const std::function<Point(double)>& f, double t0, double t1) {
@@ -208,15 +197,6 @@ WormSolid wormOfPair(const GearPair& pair, double tol) {
     return wormSolid(section, w.length, {w.shaftD, w.shaftLen}, pair.bore1, tol);
 }
 
-double throatRadius(const GearPair& pair) {
-    const WormFields w = pair.worm() ? *pair.worm() : WormFields{};
-    return std::max(w.d1 / 2 - pair.module, 0.5 * pair.module);
-}
-
-double throatFace(const GearPair& pair) {
-    const WormFields w = pair.worm() ? *pair.worm() : WormFields{};
-    return std::max(0.0, std::min(w.faceWidth, 1.8 * throatRadius(pair)));
-}
 
 namespace {
 
@@ -253,7 +233,7 @@ double throatedFaceUsed(const GearPair& pair) {
     const double m = pair.module, r2 = m * std::max(1, w.N) / 2;
     // The hob's tip (lowered where its thread comes to a point) does not
     // depend on the tolerance.
-    const double hobTip = wormSection(w.starts, m, pair.pressureAngle, w.d1, w.hand, 0.05 * m, 1.25).ra;
+    const double hobTip = wormThread(pair, 1.25).ra;
     return cutWidth({m, w.d1 / 2 + r2, throatRadius(pair), r2 + 1.5 * m, hobTip}, throatFace(pair));
 }
 

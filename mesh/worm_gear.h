@@ -16,6 +16,7 @@
 #include "document/gear_pair.h"
 #include "geometry/external_gear.h"
 #include "mesh/mesh_builder.h"
+#include "train/pair_solution.h"
 
 #include <functional>
 #include <vector>
@@ -79,13 +80,7 @@ WormSolid wormSolid(const WormSection& section, double length, const WormShaft& 
 // The worm of a worm pair, as wormSolid makes it from the record.
 WormSolid wormOfPair(const GearPair& pair, double tol);
 
-// The radius of the throat about the worm's axis: d1/2 − m (a quarter module
-// clear of the worm's root), but at least half a module, so that the
-// smallest worm (d1 = 2·m, whose throat would close) still cuts a wheel.
-double throatRadius(const GearPair& pair);
-// The face width a throated wheel can have: min(faceWidth, 1.8 × the throat
-// radius).
-double throatFace(const GearPair& pair);
+// (throatRadius and throatFace: train/pair_solution.h.)
 // The face width the throated wheel is made with: throatFace, narrowed to
 // where the hob still cuts teeth at least 0.05·m high (a worm large for its
 // module reaches the blank's edges only at the middle of its face).

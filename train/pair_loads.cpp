@@ -102,42 +102,6 @@ std::optional<std::array<double, 2>> insideCylinder(const Vec& p, const Vec& dir
     return std::array<double, 2>{(-b - root) / a, (-b + root) / a};
 }
 
-// ---- the worm's thread section ---------------------------------------------------
-
-double inv(double phi) { return std::tan(phi) - phi; }
-
-// The radii of the worm's thread section (and of the hob that cuts a throated
-// wheel, with addendum 1.25): root, tip (lowered where the thread would come
-// to a point) and the base radius of its involute helicoid.
-struct ThreadRadii {
-    double rf = 0, ra = 0, rb = 0;
-};
-
-ThreadRadii threadRadii(const GearPair& pair, double addendum) {
-    const WormFields& w = *pair.worm();
-    const double m = pair.module;
-    const double lead = w.starts * kPi * m;
-    const double r1 = w.d1 / 2;
-    ThreadRadii t;
-    t.rf = std::max(0.2 * r1, r1 - 1.25 * m);
-    t.ra = r1 + addendum * m;
-    const double alphaT = std::atan(std::tan(pair.pressureAngle) / (lead / (kPi * w.d1)));
-    t.rb = r1 * std::cos(alphaT);
-    const double g = 2 * kPi / w.starts;
-    const auto halfAngle = [&](double rho) {
-        return std::min(g / 2 - 1e-4, g / 4 + inv(alphaT) - inv(std::acos(std::min(1.0, t.rb / std::max(rho, t.rb)))));
-    };
-    if (halfAngle(t.ra) * t.ra < 0.05 * m) {
-        double lo = r1, hi = t.ra;
-        for (int i = 0; i < 50; ++i) {
-            const double mid = (lo + hi) / 2;
-            (halfAngle(mid) * mid > 0.05 * m ? lo : hi) = mid;
-        }
-        t.ra = lo;
-    }
-    return t;
-}
-
 // The involute outline of a cylindrical member (the external gear as a rack cuts it) at the pair tolerance.
 GearOutline memberOutline(int N, double m, double alpha, double tipReduction) {
     GearParams p;
@@ -227,7 +191,7 @@ void wormRows(Lines& out, const GearPair& pair, const Words& w) {
     out.row("Lead angle γ", degreesText(s.gamma, 2));
     out.row("Self-locking", s.selfLocking ? "yes: the wheel can't drive the worm" : "no", s.selfLocking);
 
-    const ThreadRadii thread = threadRadii(pair, 1);
+    const WormThread thread = wormThread(pair, 1);
     out.heading("Worm");
     out.row("Starts", std::to_string(f.starts) + ", " + handWords(f.hand));
     out.row("Reference Ø", w.length(f.d1));
@@ -244,19 +208,19 @@ void wormRows(Lines& out, const GearPair& pair, const Words& w) {
     out.row("Reference Ø", w.length(2 * s.r2));
     if (throated) {
         // The mid-plane slice: the throat on the outside, the hob's tip inside.
-        const double throat = s.r1 - m;
+        const double throat = throatRadius(pair);
         const double outer = s.r2 + 1.5 * m;
         const double Z = s.a - throat;
         const double blend = std::max(0.5 * m - std::abs(Z - outer), 0.0) / (0.5 * m);
         const double tip = std::min(Z, outer) - blend * blend * (0.5 * m) / 4;
-        const double root = s.a - threadRadii(pair, 1.25).ra;
+        const double root = s.a - wormThread(pair, 1.25).ra;
         out.row("Tip Ø / Root Ø (mid-plane)", w.lengths(2 * tip, 2 * root));
         out.row("Outer Ø / Throat radius", w.lengths(2 * outer, throat));
     } else {
         out.row("Tip Ø / Root Ø (mid-plane)", w.lengths(2 * wheel.ra, 2 * wheel.rf));
     }
     out.row("Base Ø", w.length(2 * wheel.rb));
-    const double face = throated ? std::min(f.faceWidth, 1.8 * (f.d1 / 2 - m)) : f.faceWidth;
+    const double face = throated ? throatFace(pair) : f.faceWidth;
     out.row("Face width", w.length(face, 2));
     out.row("Undercut", wheel.undercut ? "yes" : "no");
 }

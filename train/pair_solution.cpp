@@ -1,5 +1,8 @@
 #include "train/pair_solution.h"
 
+#include "geometry/wheel_build.h"
+
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -21,6 +24,49 @@ WormSolution wormSolution(const GearPair& pair) {
     s.k = -s.h * s.ratio;
     s.selfLocking = std::tan(s.gamma) <= kPairFriction + 1e-12;
     return s;
+}
+
+namespace {
+
+double involute(double phi) { return std::tan(phi) - phi; }
+
+} // namespace
+
+double WormThread::halfAngle(double rho) const {
+    const double g = 2 * kPi / starts;
+    const double phi = std::acos(std::min(1.0, rb / std::max(rho, rb)));
+    return std::min(g / 2 - 1e-4, g / 4 + involute(alphaT) - involute(phi));
+}
+
+WormThread wormThread(int starts, double m, double alpha, double d1, double addendum) {
+    WormThread t;
+    t.starts = std::max(1, starts);
+    t.m = m;
+    t.lead = t.starts * kPi * m;
+    t.r1 = d1 / 2;
+    t.rf = std::max(0.2 * t.r1, t.r1 - 1.25 * m);
+    t.ra = t.r1 + addendum * m;
+    t.alphaT = std::atan(std::tan(alpha) / (t.lead / (kPi * d1)));
+    t.rb = t.r1 * std::cos(t.alphaT);
+    const double thin = 0.05 * m;
+    if (t.halfAngle(t.ra) * t.ra < thin)
+        t.ra = bisect(t.r1, t.ra, [&t, thin](double rho) { return t.halfAngle(rho) * rho > thin; }, 50).lo;
+    return t;
+}
+
+WormThread wormThread(const GearPair& pair, double addendum) {
+    const WormFields w = pair.worm() ? *pair.worm() : WormFields{};
+    return wormThread(w.starts, pair.module, pair.pressureAngle, w.d1, addendum);
+}
+
+double throatRadius(const GearPair& pair) {
+    const WormFields w = pair.worm() ? *pair.worm() : WormFields{};
+    return std::max(w.d1 / 2 - pair.module, 0.5 * pair.module);
+}
+
+double throatFace(const GearPair& pair) {
+    const WormFields w = pair.worm() ? *pair.worm() : WormFields{};
+    return std::max(0.0, std::min(w.faceWidth, 1.8 * throatRadius(pair)));
 }
 
 ScrewSolution screwSolution(const GearPair& pair) {

@@ -34,6 +34,36 @@ struct WormSolution {
 };
 WormSolution wormSolution(const GearPair& pair);
 
+// A worm's thread section in numbers: its lead and radii, and half the
+// thread's angle at a radius. `addendum` is 1 for the worm itself and 1.25
+// for the hob that cuts a throated wheel.
+struct WormThread {
+    int starts = 1;
+    double m = 0;
+    double lead = 0;   // starts·π·m
+    double r1 = 0;     // reference radius d1/2
+    double rf = 0;     // root: max(0.2·r1, r1 − 1.25·m)
+    double ra = 0;     // tip: r1 + addendum·m, lowered to where the thread is 0.05·m thick
+    double rb = 0;     // base radius of the involute helicoid
+    double alphaT = 0; // transverse pressure angle of the helicoid
+    // Half the thread's angle at radius ρ: a quarter pitch at the reference
+    // radius, narrowing along the involute outside the base circle, radial
+    // below it.
+    double halfAngle(double rho) const;
+};
+WormThread wormThread(int starts, double m, double alpha, double d1, double addendum = 1);
+// The thread of a worm pair's worm (addendum 1) or of the hob for its wheel.
+WormThread wormThread(const GearPair& pair, double addendum = 1);
+
+// The radius of the throat of a throated wheel about the worm's axis:
+// d1/2 − m (a quarter module clear of the worm's root), but at least half a
+// module, so that the smallest worm (d1 = 2·m, whose throat would close)
+// still cuts a wheel.
+double throatRadius(const GearPair& pair);
+// The face width a throated wheel can have: min(faceWidth, 1.8 × the throat
+// radius).
+double throatFace(const GearPair& pair);
+
 struct ScrewSolution {
     double beta1 = 0, beta2 = 0; // helix angles, β2 = π/2 − β1
     double d1 = 0, d2 = 0;       // pitch diameters N·m / cos β

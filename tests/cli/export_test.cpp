@@ -18,6 +18,28 @@ using testing_support::readFile;
 
 std::string defaultFile() { return writeTempFile("export.cs", writeJson(defaultDocument(), 1)); }
 
+// An export that is refused: its arguments after the file, the exit status and
+// the whole of standard error ("" when only the status matters).
+struct Refusal {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+};
+
+template <size_t N>
+void expectRefused(const std::string& doc, const Refusal (&cases)[N]) {
+    for (const Refusal& c : cases) {
+        std::vector<std::string> args = {"export", doc};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = runCli(args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out, "");
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
+    }
+}
+
 TEST(CliExport, WritesTheDrawingAndPrintsThePath) {
     const std::string doc = defaultFile();
     const std::string svg = writeTempFile("out.svg", "");
@@ -47,11 +69,7 @@ TEST(CliExport, SecondsRunTheTrainBeforeTheDrawing) {
 
 TEST(CliExport, RefusalsAndMistakes) {
     const std::string doc = defaultFile();
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string err; // the start of standard error
-    } cases[] = {
+    const Refusal cases[] = {
         {{"--format", "svg", "--object", "9"}, 1, "error: " + doc + ": no object 9\n"},
         {{"--format", "svg", "-o", "/nonexistent-folder/x.svg"},
          1,
@@ -61,16 +79,7 @@ TEST(CliExport, RefusalsAndMistakes) {
         {{"--format", "svg", "--seconds", "-1"}, 2, ""},
         {{}, 2, ""},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = {"export", doc};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        auto r = runCli(args);
-        EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_EQ(r.out, "");
-        if (!c.err.empty()) {
-            EXPECT_EQ(r.err, c.err);
-        }
-    }
+    expectRefused(doc, cases);
 }
 
 // The default document with a throated worm pair (1) and a screw pair (2).
@@ -111,27 +120,14 @@ TEST(CliExport, APairWritesBothMembersAsMeshes) {
 
 TEST(CliExport, APairRefusesDrawingsAndUnknownIds) {
     const std::string doc = pairsFile();
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-    } cases[] = {
+    const Refusal cases[] = {
         {{"--format", "svg", "--pair", "1"}, 1, "error: A 3D gear pair is exported as STL or OBJ.\n"},
         {{"--format", "dxf", "--pair", "2"}, 1, "error: A 3D gear pair is exported as STL or OBJ.\n"},
         {{"--format", "stl", "--pair", "3"}, 1, "error: " + doc + ": no 3D gear pair 3\n"},
         {{"--format", "stl", "--pair", "1", "--object", "1"}, 2, ""},
         {{"--format", "stl", "--pair", "0"}, 2, ""},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> args = {"export", doc};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        auto r = runCli(args);
-        EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_EQ(r.out, "");
-        if (!c.err.empty()) {
-            EXPECT_EQ(r.err, c.err);
-        }
-    }
+    expectRefused(doc, cases);
 }
 
 } // namespace
