@@ -1,8 +1,10 @@
 #include "app/editor.h"
 
+#include "document/gear_pair.h"
 #include "document/numbers.h"
 #include "exchange/export_file.h"
 #include "exchange/export_parts.h"
+#include "exchange/pair_export.h"
 #include "exchange/share_link.h"
 
 #include <algorithm>
@@ -21,6 +23,7 @@ constexpr const char* kDocumentKey = "cs3.document";
 constexpr const char* kViewClassKey = "cs3.viewclass";
 constexpr const char* kInfoKey = "cs3.info";
 constexpr const char* kHelpKey = "cs3.help";
+constexpr const char* kPairTypeKey = "cs3.pro.gear3dtype";
 constexpr double kStoreDelayMs = 400;
 constexpr double kViewPollMs = 1000;
 // Below the import dialog's buttons in the desktop program, whose File menu opens files.
@@ -224,9 +227,79 @@ void Editor::restoreSnapshot(const std::optional<std::string>& snapshot) {
 void Editor::select(std::optional<int> id) {
     if (id && findObject(doc_, *id)) doc_["selectedId"] = *id;
     else doc_["selectedId"] = nullptr;
+    doc_.erase("selected3d");
     syncScene();
     scheduleStore();
     notifyAll(listeners_);
+}
+
+// ---- Crossed-axis gear pairs ----
+
+std::optional<int> Editor::selectedPair() const {
+    auto it = doc_.find("selected3d");
+    if (it == doc_.end() || !it->is_number_integer()) return std::nullopt;
+    const int id = it->get<int>();
+    return findPair(doc_, id) ? std::optional<int>(id) : std::nullopt;
+}
+
+void Editor::selectPair(std::optional<int> id) {
+    if (!id || !findPair(doc_, *id)) {
+        if (!doc_.contains("selected3d")) return;
+        doc_.erase("selected3d");
+    } else {
+        doc_["selected3d"] = *id;
+        doc_["selectedId"] = nullptr;
+    }
+    syncScene();
+    if (id) setViewMode("3d");
+    scheduleStore();
+    notifyAll(listeners_);
+}
+
+void Editor::addPair() {
+    const PairType type =
+        pairTypeFromName(platform_.storage.read(kPairTypeKey).value_or("")).value_or(PairType::Bevel);
+    int id = 0;
+    edit(std::nullopt, [&](Document& d) {
+        id = cogsmith::addPair(d, type);
+        d["selected3d"] = id;
+        d["selectedId"] = nullptr;
+    });
+    setViewMode("3d");
+}
+
+void Editor::changePairType(const std::string& type) {
+    const std::optional<PairType> wanted = pairTypeFromName(type);
+    const std::optional<int> id = selectedPair();
+    if (!wanted) return;
+    platform_.storage.write(kPairTypeKey, type);
+    if (!id) return;
+    const Json* pair = findPair(doc_, *id);
+    if (!pair || stringOr(*pair, "type", "") == type) return;
+    edit(std::nullopt, [&](Document& d) { cogsmith::changePairType(d, *id, *wanted); });
+}
+
+void Editor::removeSelectedPair() {
+    const std::optional<int> id = selectedPair();
+    if (!id) return;
+    edit(std::nullopt, [&](Document& d) { removePair(d, *id); });
+}
+
+void Editor::clearPairs() {
+    if (readPairs(doc_).empty()) return;
+    edit(std::nullopt, [](Document& d) {
+        for (const GearPair& pair : readPairs(d)) removePair(d, pair.id);
+        d.erase("gears3d");
+        d.erase("selected3d");
+    });
+}
+
+Status Editor::setPairField(int id, const std::string& field, const Json& value) {
+    Document next = doc_;
+    Status status = setPairFields(next, id, Json{{field, value}});
+    if (!status) return status;
+    edit("pair:" + std::to_string(id) + ":" + field, [&](Document& d) { d = std::move(next); });
+    return status;
 }
 
 void Editor::addChild(const std::string& type) {
@@ -238,6 +311,10 @@ void Editor::addChild(const std::string& type) {
 }
 
 void Editor::removeSelected() {
+    if (selectedPair()) {
+        removeSelectedPair();
+        return;
+    }
     const auto selected = selectedObject(doc_);
     if (!selected || *selected == rootObject(doc_)) return;
     const int id = *selected;
@@ -320,6 +397,10 @@ bool Editor::startHandTurn(int id, const std::string& member, Point world) {
 }
 
 void Editor::moveHandTurn(Point world) { moveTurn(hand_, world, platform_.timers.now()); }
+
+void Editor::turnMainDrive(double delta) {
+    if (delta != 0 && std::isfinite(delta)) turnBy(clock_, train_.motion(), 0, delta);
+}
 
 void Editor::endHandTurn() { endTurn(hand_, clock_, train_.motion(), platform_.timers.now()); }
 
@@ -484,6 +565,11 @@ void Editor::pollView() {
 void Editor::setViewMode(const std::string& mode) {
     if ((mode != "2d" && mode != "3d") || mode == viewMode_) return;
     viewMode_ = mode;
+    if (mode == "2d" && doc_.contains("selected3d")) {
+        doc_.erase("selected3d"); // the pair goes with the 3D view
+        syncScene();
+        scheduleStore();
+    }
     const bool drawn = view3d_.available();
     if (mode == "3d" && drawn) view3d_.enter();
     platform_.page.showStage(mode, mode == "3d" && !drawn ? kNo3dNote : "");
@@ -576,8 +662,12 @@ void Editor::storeNow() {
 bool Editor::runCommand(const std::string& id) {
     bool done = true;
     auto exportAs = [this](ExportFormat format, ExportScope scope) {
-        ExportFileResult result = exportFile(doc_, train_.design(), train_.geometry(), train_.kinematics(), train_.angles(), selectedObject(doc_),
-                                             format, scope);
+        const std::optional<int> pair = selectedPair();
+        ExportFileResult result =
+            pair && scope == ExportScope::Selected
+                ? exportPairFile(train_.design().settings, readPair(*findPair(doc_, *pair)), format)
+                : exportFile(doc_, train_.design(), train_.geometry(), train_.kinematics(), train_.angles(),
+                             selectedObject(doc_), format, scope);
         if (!result.ok()) {
             platform_.page.showMessage(std::string(kExportTitle), result.message());
             return;

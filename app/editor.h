@@ -9,6 +9,7 @@
 #include "app/platform.h"
 #include "app/view3d.h"
 #include "document/document.h"
+#include "document/result.h"
 #include "document/tree.h"
 #include "train/animation_clock.h"
 #include "train/train_model.h"
@@ -109,6 +110,23 @@ public:
     void changeType(const std::string& type);
     void refresh();
 
+    // Crossed-axis gear pairs (the document's `gears3d`). One thing is
+    // selected at a time: selecting a pair lets the object go and shows the
+    // pair in the 3D view; selecting an object or going back to 2D lets the
+    // pair go. Selection is no undoable edit; the rest are.
+    std::optional<int> selectedPair() const;
+    void selectPair(std::optional<int> id);
+    // A pair of the type chosen last ("cs3.pro.gear3dtype", else bevel), selected.
+    void addPair();
+    // The selected pair becomes a new pair of `type` ("worm", "bevel",
+    // "screw"); the type is remembered for the next "Add New".
+    void changePairType(const std::string& type);
+    void removeSelectedPair();
+    void clearPairs();
+    // Sets one field of pair `id` (the file's names and units), merged into
+    // one undo step with the same field's edits that follow at once.
+    Status setPairField(int id, const std::string& field, const Json& value);
+
     // The animation (the display refresh calls frame with its time in ms).
     void frame(double nowMs);
     void togglePlay();
@@ -128,6 +146,8 @@ public:
     bool startHandTurn(int id, const std::string& member, Point world);
     void moveHandTurn(Point world);
     void endHandTurn();
+    // Drive 1 moved by hand (a crossed-axis pair's marker, or its throw).
+    void turnMainDrive(double delta);
     // "all", "selection", "connection" or "100"; glides when animated.
     void zoom(const std::string& mode, bool animate);
 

@@ -1,8 +1,10 @@
 #include "app/view3d.h"
 
 #include "app/editor.h"
+#include "document/gear_pair.h"
 #include "document/numbers.h"
 #include "exchange/export_parts.h"
+#include "mesh/pair_model.h"
 #include "views/part_decor.h"
 #include "views/scene_overlays.h"
 
@@ -61,10 +63,48 @@ void View3d::enter() {
 
 void View3d::sync() {
     const LayerTracker::Sync s = layers_.sync(editor_.kinematics(), selectedObject(editor_.doc()));
-    if (s.refit) pendingFit_ = false;
+    const bool hadPair = pair_ != nullptr;
+    syncPair();
+    if (!pair_ && (s.refit || hadPair)) pendingFit_ = false;
     orbit_.setOrtho(editor_.model().design().settings.projection != Projection::Perspective);
     dirtyParts_ = true;
     dirtyPicture_ = true;
+}
+
+PairDriving View3d::pairDriving() const {
+    const Design& design = editor_.model().design();
+    PairDriving d;
+    d.stopped = editor_.clock().stopped;
+    d.lostMotion = design.settings.lostMotion;
+    d.driveDirection = !design.drives.empty() && design.drives.front().rpm < 0 ? -1 : 1;
+    return d;
+}
+
+void View3d::syncPair() {
+    const std::optional<int> id = editor_.selectedPair();
+    const Json* record = id ? findPair(editor_.doc(), *id) : nullptr;
+    const double tol = meshTolerance3d(editor_.model().design().settings.curveTolerance);
+    const GearPair pair = record ? readPair(*record) : GearPair{};
+    std::shared_ptr<const PairModel> model = record ? pairModel(pair, tol) : nullptr;
+    if (!model) {
+        pair_.reset();
+        pairId_.reset();
+        return;
+    }
+    Json text = *record;
+    text.erase("id");
+    std::string key = writeJson(text);
+    const double theta = editor_.thetas().empty() ? 0 : editor_.thetas().front();
+    if (!pair_ || pairId_ != id) {
+        // Another pair: fitted at once when it replaces the layer, else with a glide.
+        pendingFit_ = pair_ != nullptr;
+        pair_ = std::make_unique<PairScene>(model, pair, std::move(key), theta, pairDriving());
+        pairId_ = id;
+    } else if (pair_->record() != key) {
+        if (pair_->pair().type() != pair.type()) pendingFit_ = true;
+        pair_->update(model, pair, std::move(key));
+    }
+    pairLowest_ = pair_->lowestZ();
 }
 
 void View3d::setCamera(const Camera3d& camera, std::optional<int> layer, bool refitOnLayerChange) {
@@ -188,6 +228,8 @@ void View3d::updatePoses() {
 bool View3d::frame(double nowMs) {
     if (!available()) return false;
     if (orbit_.canvasWidth() < 1 || orbit_.canvasHeight() < 1) return false;
+    now_ = nowMs;
+    if (pair_) return pairFrame(nowMs);
     if (orbit_.step(nowMs)) dirtyPicture_ = true;
     const DriveAngles& angles = editor_.thetas();
     if (dirtyParts_) {
@@ -223,6 +265,120 @@ bool View3d::frame(double nowMs) {
     decorCache_.endFrame();
     dirtyPicture_ = false;
     return true;
+}
+
+// ---- A crossed-axis pair in place of the layer ----
+
+bool View3d::pairFrame(double nowMs) {
+    double dt = lastPairStep_ ? (nowMs - *lastPairStep_) / 1000 : 0;
+    if (!std::isfinite(dt) || dt < 0) dt = 0;
+    lastPairStep_ = nowMs;
+    const double theta = editor_.thetas().empty() ? 0 : editor_.thetas().front();
+    const double moved = pair_->step(theta, std::min(dt, 0.1), nowMs, pairDriving());
+    if (moved != 0) editor_.turnMainDrive(moved);
+    if (orbit_.step(nowMs)) dirtyPicture_ = true;
+    const double now = editor_.thetas().empty() ? 0 : editor_.thetas().front();
+    const Settings& settings = editor_.model().design().settings;
+    const FaceContext context{settings.unitSystem};
+    if (dirtyParts_ || pair_->angles(now) != shownPairAngles_) {
+        if (dirtyParts_) readColours();
+        tol_ = meshTolerance3d(settings.curveTolerance);
+        pairParts_ = pair_->parts(now, context);
+        pairDecors_.clear();
+        const DecorSwitches switches{settings.guides, settings.centerMarks, settings.labels};
+        std::string flags;
+        flags += settings.guides ? 'g' : '-';
+        flags += settings.centerMarks ? 'c' : '-';
+        flags += settings.labels ? 'l' : '-';
+        for (PairPart& part : pairParts_)
+            for (PairFaceDraw& face : part.faces) {
+                face.key += flags;
+                pairDecors_.push_back(decorCache_.use(face.key, tol_, [&] {
+                    return std::make_shared<const DecorGeometry>(decorGeometry(face.decor, 0, tol_, switches));
+                }));
+            }
+        shownPairAngles_ = pair_->angles(now);
+        dirtyParts_ = false;
+        dirtyPicture_ = true;
+    }
+    if (pendingFit_) {
+        orbit_.fit(pair_->fitBox(), *pendingFit_, nowMs);
+        pendingFit_.reset();
+        dirtyPicture_ = true;
+    }
+    if (orbit_.gliding()) dirtyPicture_ = true;
+    if (!dirtyPicture_) return false;
+
+    ++frameNumber_;
+    meshCache_.beginFrame();
+    decorCache_.beginFrame();
+    for (const PairPart& part : pairParts_)
+        for (const PairFaceDraw& face : part.faces) decorCache_.find(face.key, tol_);
+    Frame3d f = buildPairFrame();
+    sink_.draw3d(f);
+    lastFrame_ = std::move(f);
+    meshCache_.endFrame();
+    decorCache_.endFrame();
+    dirtyPicture_ = false;
+    return true;
+}
+
+Frame3d View3d::buildPairFrame() {
+    const Settings& settings = editor_.model().design().settings;
+    Frame3d f;
+    f.number = frameNumber_;
+    f.width = orbit_.canvasWidth();
+    f.height = orbit_.canvasHeight();
+    f.pixelRatio = pixelRatio_;
+    f.camera = orbit_.camera();
+    f.colours = colours_;
+    size_t decor = 0;
+    for (const PairPart& part : pairParts_) {
+        const std::shared_ptr<const MeshData> mesh = pair_->mesh(part.index);
+        if (mesh && !mesh->empty())
+            f.meshes.push_back({part.key, tol_, mesh, part.model,
+                                colourOf(colours_, part.selected ? ColourRole::Sel : ColourRole::Fill), std::nullopt});
+        for (const PairFaceDraw& face : part.faces) {
+            const std::shared_ptr<const DecorGeometry>& geometry = pairDecors_[decor++];
+            if (geometry) f.decors.push_back({face.key, tol_, geometry, face.position, face.turned});
+        }
+    }
+    if (settings.grid)
+        f.grid = groundGridBelow(f.camera, f.width, f.height, pairLowest_, settings.unitSystem == UnitSystem::Metric);
+    if (settings.lineOfAction) f.overlay.lines = pair_->lines();
+    return f;
+}
+
+// The marker under the pointer: the nearest within max(7 pixels, its own
+// radius on screen), only while the train stands and markers are shown.
+std::optional<PairMarker> View3d::pairMarkerAt(double x, double y) const {
+    if (!pair_ || !editor_.clock().stopped || !editor_.model().design().settings.centerMarks) return std::nullopt;
+    const double theta = editor_.thetas().empty() ? 0 : editor_.thetas().front();
+    const double pixel = pixelSize(orbit_.camera(), orbit_.canvasHeight());
+    std::optional<PairMarker> best;
+    double bestDistance = 0;
+    for (const PairMarker& m :
+         pair_->markers(theta, FaceContext{editor_.model().design().settings.unitSystem})) {
+        const auto at = projectToCanvas(orbit_.camera(), m.centre, orbit_.canvasWidth(), orbit_.canvasHeight());
+        if (!at) continue;
+        const double d = std::hypot(at->x - x, at->y - y);
+        const double reach = std::max(7.0, pixel > 0 ? m.r / pixel : 0.0);
+        if (d <= reach && (!best || d < bestDistance)) {
+            best = m;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// The pointer's angle about the turned member's axis, where its ray meets the
+// face the turn runs in.
+std::optional<double> View3d::pairPointer(double x, double y) const {
+    const Ray ray = pointerRay(orbit_.camera(), x, y, orbit_.canvasWidth(), orbit_.canvasHeight());
+    const double facing = dot(ray.direction, turnNormal_);
+    if (std::fabs(facing) < 1e-9) return std::nullopt;
+    const double t = dot(turnPoint_ - ray.origin, turnNormal_) / facing;
+    return pair_->pointerAngle(turnMember_, ray.origin + ray.direction * t);
 }
 
 Frame3d View3d::buildFrame() {
@@ -289,7 +445,16 @@ std::string View3d::press(int button, bool shift, double x, double y) {
     lastX_ = x;
     lastY_ = y;
     bool turn = false;
-    if (button == 0 && !shift && !orbit_.locked()) {
+    if (pair_ && button == 0 && !shift && !orbit_.locked()) {
+        if (std::optional<PairMarker> hit = pairMarkerAt(x, y)) {
+            turnMember_ = hit->member;
+            turnPoint_ = hit->centre;
+            turnNormal_ = hit->normal;
+            const std::optional<double> angle = pairPointer(x, y);
+            const double theta = editor_.thetas().empty() ? 0 : editor_.thetas().front();
+            turn = angle && pair_->startTurn(hit->member, *angle, theta, pairDriving(), now_);
+        }
+    } else if (button == 0 && !shift && !orbit_.locked()) {
         if (std::optional<MarkerHit> hit = grabbableMarker(x, y)) {
             const Ray ray = pointerRay(orbit_.camera(), x, y, orbit_.canvasWidth(), orbit_.canvasHeight());
             const Vec3 at = rayAtHeight(ray, hit->top).value_or(hit->centre);
@@ -303,11 +468,13 @@ std::string View3d::press(int button, bool shift, double x, double y) {
 }
 
 std::string View3d::move(double x, double y) {
-    if (!orbit_.pressed()) return grabbableMarker(x, y) ? "handle" : "";
+    if (!orbit_.pressed()) return (pair_ ? pairMarkerAt(x, y).has_value() : grabbableMarker(x, y).has_value()) ? "handle" : "";
     lastX_ = x;
     lastY_ = y;
     const OrbitCamera::Move m = orbit_.move(x, y);
-    if (m.turning && turning_) {
+    if (m.turning && turning_ && pair_) {
+        if (std::optional<double> angle = pairPointer(x, y)) pair_->moveTurn(*angle, now_);
+    } else if (m.turning && turning_) {
         const Ray ray = pointerRay(orbit_.camera(), x, y, orbit_.canvasWidth(), orbit_.canvasHeight());
         if (std::optional<Vec3> at = rayAtHeight(ray, turnTop_)) editor_.moveHandTurn({at->x, at->y});
     }
@@ -319,9 +486,10 @@ void View3d::release() {
     const OrbitCamera::Release r = orbit_.release();
     if (turning_) {
         turning_ = false;
-        editor_.endHandTurn();
+        if (pair_) pair_->endTurn(now_);
+        else editor_.endHandTurn();
     }
-    if (!r.click) return;
+    if (!r.click || pair_) return; // a pair's members are not picked
     const Ray ray = pointerRay(orbit_.camera(), lastX_, lastY_, orbit_.canvasWidth(), orbit_.canvasHeight());
     const std::optional<PartHit> hit = pickPart(parts_, ray);
     editor_.select(hit ? std::optional<int>(hit->id) : std::nullopt);
@@ -332,7 +500,8 @@ void View3d::cancel() {
     orbit_.release();
     if (turning_) {
         turning_ = false;
-        editor_.endHandTurn();
+        if (pair_) pair_->endTurn(-1e300); // no throw
+        else editor_.endHandTurn();
     }
 }
 

@@ -16,9 +16,11 @@
 #include "views/camera3d.h"
 #include "views/decor3d.h"
 #include "views/frame_cache.h"
+#include "views/pair_scene.h"
 #include "views/render3d.h"
 #include "views/scene3d.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +77,10 @@ public:
     // Reads such a record back; false when it is not usable.
     bool restore(const Json& v3);
 
+    // The selected crossed-axis pair shown in place of the layer; null when
+    // none is selected (or its type has no solids yet).
+    const PairScene* pairScene() const { return pair_.get(); }
+
     const OrbitCamera& orbit() const { return orbit_; }
     const std::vector<Part3d>& parts() const { return parts_; }
     std::optional<int> layer() const { return layers_.last(); }
@@ -83,6 +89,14 @@ public:
 
 private:
     void rebuildParts();
+    // The selected pair: a new scene for another pair, the same scene with
+    // new sizes after an edit, none without a selected pair.
+    void syncPair();
+    PairDriving pairDriving() const;
+    bool pairFrame(double nowMs);
+    Frame3d buildPairFrame();
+    std::optional<PairMarker> pairMarkerAt(double x, double y) const;
+    std::optional<double> pairPointer(double x, double y) const;
     void updatePoses();
     void runPendingFit(double nowMs);
     Frame3d buildFrame();
@@ -119,6 +133,17 @@ private:
     double turnTop_ = 0;
     double lastX_ = 0, lastY_ = 0; // the pointer, for a click's pick
     std::optional<Frame3d> lastFrame_;
+
+    std::unique_ptr<PairScene> pair_;
+    std::optional<int> pairId_;
+    std::vector<PairPart> pairParts_;
+    std::vector<std::shared_ptr<const DecorGeometry>> pairDecors_; // per face of pairParts_, in order
+    double pairLowest_ = 0;
+    std::array<double, 2> shownPairAngles_{};
+    std::optional<double> lastPairStep_; // ms
+    double now_ = 0;                     // the last frame's time, ms
+    int turnMember_ = 0;
+    Vec3 turnPoint_, turnNormal_; // the plane a pair's turn runs in
 };
 
 } // namespace cogsmith

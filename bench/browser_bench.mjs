@@ -79,7 +79,7 @@ async function openPage(webDir) {
     window.benchField = document.querySelector('#panel [data-key="obj.2.N"] input');
     window.benchField?.focus();
   });
-  return { webDir, server, browser, page, frame: [], edit: [], typed: [], frame3d: [] };
+  return { webDir, server, browser, page, frame: [], edit: [], typed: [], frame3d: [], framePair: [] };
 }
 
 // The 3D view of the largest layer: selecting gear 2 shows layer 0, which
@@ -143,7 +143,21 @@ async function rasteriserFloor(run) {
   }, run.first3d.triangles || 0);
 }
 
-async function round3d(run) {
+// The default bevel pair selected in the 3D view, in place of the layer.
+async function enterPair(run) {
+  run.firstPair = await run.page.evaluate(() => {
+    const c = window.cogsmith;
+    localStorage.setItem('cs3.pro.gear3dtype', 'bevel');
+    const t0 = performance.now();
+    document.querySelector('#panel [data-key="pairs.add"]')?.click();
+    c.step((window.benchClock += 1000 / 60));
+    c.sample3d([[1, 1]]);
+    const v = c.view3d();
+    return { ms: performance.now() - t0, shown: v.pair !== null, triangles: v.triangles };
+  });
+}
+
+async function round3d(run, into = run.frame3d) {
   const ms = await run.page.evaluate((frames) => {
     const c = window.cogsmith;
     const t0 = performance.now();
@@ -151,7 +165,7 @@ async function round3d(run) {
     c.sample3d([[1, 1]]); // waits for the drawing; it draws once more
     return (performance.now() - t0) / (frames + 1);
   }, FRAMES_PER_ROUND);
-  run.frame3d.push(ms);
+  into.push(ms);
 }
 
 // One round: the mean time of a frame and of an edit's refresh, in ms.
@@ -196,6 +210,8 @@ try {
   for (const run of runs) await enter3d(run);
   for (let i = 0; i < ROUNDS; ++i) for (const run of runs) await round3d(run);
   for (const run of runs) if (run.first3d.available) await rasteriserFloor(run);
+  for (const run of runs) if (run.first3d.available) await enterPair(run);
+  for (let i = 0; i < ROUNDS; ++i) for (const run of runs) if (run.firstPair?.shown) await round3d(run, run.framePair);
   for (const run of runs) {
     if (runs.length > 1) console.log(run.webDir);
     console.log(`chromium, ${run.objects} objects, median of ${ROUNDS} rounds:`);
@@ -210,6 +226,10 @@ try {
         + `builds ${run.first3d.ms.toFixed(0)} ms; one frame ${summary(run.frame3d, 2)}, target < 8 ms`);
       console.log(`    the rasteriser alone: ${run.first3d.triangles} one-colour triangles drawn and read back `
         + `${run.floor.toFixed(1)} ms`);
+      if (run.firstPair?.shown) {
+        console.log(`  3D view of the default bevel pair (${run.firstPair.triangles} triangles), turning: first frame `
+          + `with the meshes ${run.firstPair.ms.toFixed(0)} ms; one frame ${summary(run.framePair, 2)}`);
+      }
     } else {
       console.log('  3D view: no WebGL 2 in this browser');
     }

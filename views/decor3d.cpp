@@ -112,10 +112,14 @@ DecorGeometry decorGeometry(const PartDecor& decor, double top, double tol, Deco
 std::optional<GroundGrid> groundGrid(const Camera3d& camera, double canvasWidth, double canvasHeight,
                                      const std::vector<Part3d>& parts, bool metric) {
     if (parts.empty()) return std::nullopt;
-    const double W = std::max(1.0, canvasWidth), H = std::max(1.0, canvasHeight);
-    const double h = camera.dist * std::tan(camera.fov / 2);
     double lowest = parts.front().mesh.z0;
     for (const Part3d& p : parts) lowest = std::min(lowest, p.mesh.z0);
+    return groundGridBelow(camera, canvasWidth, canvasHeight, lowest, metric);
+}
+
+GroundGrid groundGridBelow(const Camera3d& camera, double canvasWidth, double canvasHeight, double lowest, bool metric) {
+    const double W = std::max(1.0, canvasWidth), H = std::max(1.0, canvasHeight);
+    const double h = camera.dist * std::tan(camera.fov / 2);
     const GridSpacing spacing = gridSpacing(2 * h / H, metric);
     return GroundGrid{camera.target.x, camera.target.y, lowest - 0.001 * h, 3 * h * std::max(1.0, W / H),
                       spacing.spacing, spacing.count};

@@ -78,6 +78,8 @@ struct GroundGrid {
 // None without parts.
 std::optional<GroundGrid> groundGrid(const Camera3d& camera, double canvasWidth, double canvasHeight,
                                      const std::vector<Part3d>& parts, bool metric);
+// The same below a given lowest point (a crossed-axis pair's).
+GroundGrid groundGridBelow(const Camera3d& camera, double canvasWidth, double canvasHeight, double lowest, bool metric);
 
 struct Rgba {
     double r = 0, g = 0, b = 0, a = 1;

@@ -36,6 +36,8 @@ void place(MotionState& motion) {
                                    motion.slack ? &*motion.slack : nullptr);
 }
 
+} // namespace
+
 // Moves drive `i` (or the hand coordinate) by `delta` and lets the lost-motion
 // update turn the train from it.
 void turnBy(AnimationClock& clock, MotionState& motion, int i, double delta) {
@@ -49,8 +51,6 @@ void turnBy(AnimationClock& clock, MotionState& motion, int i, double delta) {
     motion.angles[static_cast<size_t>(i)] += delta;
     updateLostMotion(motion, std::nullopt);
 }
-
-} // namespace
 
 WorldRect unite(const WorldRect& a, const WorldRect& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};

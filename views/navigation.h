@@ -145,6 +145,9 @@ bool startTurn(HandState& hand, AnimationClock& clock, MotionState& motion, int 
                Point world, double nowMs);
 void moveTurn(HandState& hand, Point world, double nowMs);
 void endTurn(HandState& hand, AnimationClock& clock, MotionState& motion, double nowMs);
+// Moves drive `i` (or the hand coordinate) by `delta` and lets the
+// lost-motion update turn the train from it.
+void turnBy(AnimationClock& clock, MotionState& motion, int i, double delta);
 // Per frame, after the clock's own step: the member follows the goal, or the throw runs on.
 void handStep(HandState& hand, AnimationClock& clock, MotionState& motion, double dt);
 

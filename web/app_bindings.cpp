@@ -10,6 +10,7 @@
 #include "app/editor.h"
 #include "app/platform.h"
 #include "app/side_panel.h"
+#include "document/gear_pair.h"
 #include "views/gl_renderer3d.h"
 #include "web/menu_bindings.h"
 
@@ -403,6 +404,22 @@ public:
             Json parts = Json::array();
             for (const Part3d& p : v.parts())
                 parts.push_back(Json{{"id", p.id}, {"x", p.x}, {"y", p.y}, {"top", topHeight(p)}, {"radius", p.mesh.radius}});
+            Json pair = nullptr;
+            if (const PairScene* scene = v.pairScene()) {
+                const double theta = editor_->thetas().empty() ? 0 : editor_->thetas().front();
+                const std::array<double, 2> angles = scene->angles(theta);
+                Json markers = Json::array();
+                const FaceContext context{editor_->model().design().settings.unitSystem};
+                for (const PairMarker& m : scene->markers(theta, context))
+                    markers.push_back(Json{{"member", m.member},
+                                           {"at", Json::array({m.centre.x, m.centre.y, m.centre.z})}});
+                pair = Json{{"id", editor_->selectedPair() ? Json(*editor_->selectedPair()) : Json()},
+                            {"type", std::string(pairTypeName(scene->pair().type()))},
+                            {"angles", Json::array({angles[0], angles[1]})},
+                            {"rates", Json::array({scene->model().turns[0].rate, scene->model().turns[1].rate})},
+                            {"theta", theta},
+                            {"markers", markers}};
+            }
             const Frame3d* f = v.lastFrame();
             size_t triangles = 0;
             if (f)
@@ -418,17 +435,22 @@ public:
                                                  {"pitch", c.pitch},
                                                  {"dist", c.dist},
                                                  {"ortho", c.ortho}}},
-                                 {"parts", parts}});
+                                 {"parts", parts},
+                                 {"pair", pair}});
         });
         return out;
     }
-    // Where a world point shows on the 3D canvas: [x, y] in CSS pixels, or
-    // null behind the eye.
+    // Where a world point shows on the 3D canvas as last drawn (the frame
+    // sample3d reads): [x, y] in CSS pixels, or null behind the eye.
     std::string project3d(double x, double y, double z) const {
         std::string out = "null";
         guard("3d project", [&] {
-            const OrbitCamera& o = editor_->view3d().orbit();
-            auto at = projectToCanvas(o.camera(), {x, y, z}, o.canvasWidth(), o.canvasHeight());
+            const View3d& v = editor_->view3d();
+            const Frame3d* f = v.lastFrame();
+            const Camera3d& camera = f ? f->camera : v.orbit().camera();
+            const double w = f ? f->width : v.orbit().canvasWidth();
+            const double h = f ? f->height : v.orbit().canvasHeight();
+            auto at = projectToCanvas(camera, {x, y, z}, w, h);
             if (at) out = writeJson(Json::array({at->x, at->y}));
         });
         return out;
