@@ -1,9 +1,11 @@
 #include "app/info_box.h"
 
+#include "document/gear_pair.h"
 #include "document/numbers.h"
 #include "document/units.h"
 #include "mesh/mesh_builder.h"
 #include "train/motion.h"
+#include "train/pair_loads.h"
 #include "train/planetary.h"
 
 #include <algorithm>
@@ -377,8 +379,28 @@ InfoBox infoBox(const TrainModel& model, std::optional<int> selectedId) {
     return box;
 }
 
+InfoBox pairInfoBox(const Document& doc, const Design& design, int pairId) {
+    InfoBox box;
+    const std::vector<GearPair> pairs = readPairs(doc);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].id != pairId) continue;
+        UnitContext units;
+        units.unitSystem = std::string(unitSystemName(design.settings.unitSystem));
+        for (const PairInfoLine& line : pairInfo(pairs[i], static_cast<int>(i) + 1, pairDrive(design), units))
+            box.lines.push_back({line.heading ? InfoLine::Kind::Heading : InfoLine::Kind::Row, line.label, line.value,
+                                 line.warning});
+        return box;
+    }
+    box.empty = kNothingSelected;
+    return box;
+}
+
 // Selecting does not rebuild the train, so the selection is read from the document.
-InfoBox infoBox(const Editor& editor) { return infoBox(editor.model(), selectedObject(editor.doc())); }
+InfoBox infoBox(const Editor& editor) {
+    if (const std::optional<int> pair = editor.selectedPair())
+        return pairInfoBox(editor.doc(), editor.model().design(), *pair);
+    return infoBox(editor.model(), selectedObject(editor.doc()));
+}
 
 std::string infoBoxJson(const InfoBox& box) {
     std::string text;

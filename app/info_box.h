@@ -1,14 +1,17 @@
 // The info box: the details of the selected object as headings and rows of
-// label and value, then the object's design warnings. It only reads what the
-// train model already holds (part geometry, pairs, placement, loads and
-// warnings) and writes it as text; the page renders the lines as they come.
+// label and value, then the object's design warnings; or, with a crossed-axis
+// gear pair selected, the pair's sizes, mesh and loads under drive 1. It only
+// reads what the train model already holds (part geometry, pairs, placement,
+// loads and warnings) and the pair's record, and writes it as text; the page
+// renders the lines as they come.
 //
 // Values are display texts in the document's unit system: lengths with their
 // unit (3 decimals unless a row says otherwise), angles in degrees, speeds in
-// rev/min, torques, powers and forces as absolute values. Invariants: with no
-// object selected `empty` holds the prompt and `lines` and `warnings` are
-// empty; otherwise `empty` is "" and `lines` opens with the "Object" row.
-// Headings carry a label and no value.
+// rev/min, torques, powers and forces as absolute values. Invariants: with
+// nothing selected `empty` holds the prompt and `lines` and `warnings` are
+// empty; otherwise `empty` is "" and `lines` opens with the "Object" row, or
+// the "Pair" row for a pair, whose `warnings` stay empty (its faults are
+// marked on its rows). Headings carry a label and no value.
 #pragma once
 
 #include "app/editor.h"
@@ -37,7 +40,10 @@ struct InfoBox {
 // The box for object `selectedId` of a built and placed train; the prompt
 // when the id is none or names no object.
 InfoBox infoBox(const TrainModel& model, std::optional<int> selectedId);
-// The box for the editor's selected object.
+// The box for pair `pairId` of the document's `gears3d`, turned by drive 1
+// of `design`; the prompt when the document has no such pair.
+InfoBox pairInfoBox(const Document& doc, const Design& design, int pairId);
+// The box for the editor's selected pair, else its selected object.
 InfoBox infoBox(const Editor& editor);
 
 // Compact JSON for the page: {"empty": text, "lines": [{"kind": "heading" or

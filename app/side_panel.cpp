@@ -2,6 +2,7 @@
 
 #include "app/hole_editors.h"
 #include "app/info_box.h"
+#include "app/pair_panel.h"
 #include "app/panel_fields.h"
 #include "app/properties_3d.h"
 #include "app/stage_tools.h"
@@ -627,6 +628,9 @@ std::optional<NumberField> numberField(const Editor& editor, const std::string& 
     } else if (auto solid = idAndRest(key, "3d.")) {
         if (selectedObject(editor.doc()) != solid->first) return std::nullopt;
         fields = properties3dFields(editor, solid->first);
+    } else if (auto pair = idAndRest(key, "pair.")) {
+        if (editor.selectedPair() != pair->first) return std::nullopt;
+        fields = pairFields(editor, pair->first);
     }
     if (key == "doc.curveTolerance") return curvePrecisionField(editor);
     if (const NumberField* f = findField(fields, key)) return *f;
@@ -640,7 +644,12 @@ std::vector<PanelWidget> sidePanelWidgets(const Editor& editor) {
     const bool in3d = editor.viewMode() == "3d";
     animationSection(out, editor);
     gearsSection(out, editor, in3d);
-    if (const std::optional<int> id = selectedObject(editor.doc())) {
+    // In 3D the crossed-axis pairs follow the objects list; a selected pair's
+    // properties take the place of the object's.
+    if (in3d) pairsSection(out, editor);
+    if (const std::optional<int> pair = in3d ? editor.selectedPair() : std::nullopt) {
+        pairPropertiesSection(out, editor, *pair);
+    } else if (const std::optional<int> id = selectedObject(editor.doc())) {
         if (in3d) {
             properties3dSection(out, editor, *id);
         } else {
@@ -664,6 +673,7 @@ Status handlePanelEvent(Editor& editor, const PanelEvent& e) {
     else if (e.key == "gears.clear") editor.clearAll();
     else if (e.key == "visibility") editor.editSettings("visibility", e.text);
     else if (std::optional<Status> tool = stageToolEvent(editor, e)) return *tool;
+    else if (std::optional<Status> pair = pairEvent(editor, e)) return *pair;
     else if (e.key == "manual.window") {
         editor.openManualWindow();
         editor.toggleHelp(false);

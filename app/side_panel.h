@@ -5,7 +5,9 @@
 // and the type buttons, the connection section, the properties of every
 // object type, the holes (app/hole_editors.h) and the document's curve
 // precision. In the 3D view the drives and the list remain, with the 3D
-// properties of the selected object (app/properties_3d.h).
+// properties of the selected object (app/properties_3d.h), and the
+// crossed-axis gear pairs follow: their list and, for a selected pair, its
+// properties in place of the object's (app/pair_panel.h).
 //
 // Widget keys: "anim.play", "anim.freeze", "anim.reset"; "drive.ID.rpm",
 // "drive.ID.rev", "drive.ID.loadmode", "drive.ID.load"; "gears.add",
@@ -13,11 +15,14 @@
 // "obj.ID.FIELD" for the selected object's fields (FIELD as
 // setObjectField names it, plus "name", "connection", "parent",
 // "rackDisplay", "autoShift" and "swap"); "hole.ID...." and "3d.ID...." for
-// the holes and the 3D properties; "doc.curveTolerance". A button beside a
-// value field or in a row reports as the widget's key + "." + the button's
-// value ("drive.1.rpm.rev", "obj.3.loadShare.auto", "obj.3.parent.select").
-// A key carries the object's id, so selecting another object is a new
-// structure and rebuilds the panel.
+// the holes and the 3D properties; "pairs.add", "pairs.remove",
+// "pairs.clear", "pairs.list.ID", "pairs.type.TYPE" and "pair.ID.FIELD" for
+// the crossed-axis pairs and the selected pair's fields (FIELD as the pair
+// record names it); "doc.curveTolerance". A button beside a value field or in
+// a row reports as the widget's key + "." + the button's value
+// ("drive.1.rpm.rev", "obj.3.loadShare.auto", "obj.3.parent.select",
+// "pair.2.offset.none"). A key carries the object's or the pair's id, so
+// selecting another one is a new structure and rebuilds the panel.
 #pragma once
 
 #include "app/editor.h"

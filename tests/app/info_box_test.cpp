@@ -317,6 +317,44 @@ TEST_F(InfoBoxTest, APlanetarySetNamesTheHandOfEachMember) {
     EXPECT_EQ(valueOf(open(train, 2), "Hand", "3D"), "sun left, planets & ring right");
 }
 
+TEST_F(InfoBoxTest, ASelectedPairShowsItsOwnRowsWithItsFaultsMarked) {
+    editor.addPair(); // pair 1
+    editor.addPair(); // pair 2, selected
+    editor.changePairType("worm");
+    editor.selectPair(1);
+    editor.removeSelectedPair();
+    editor.selectPair(2);
+    const InfoBox box = infoBox(editor);
+    EXPECT_EQ(box.empty, "");
+    ASSERT_FALSE(box.lines.empty());
+    EXPECT_EQ(box.lines.front().label, "Pair") << "the pair's rows, not the object's";
+    EXPECT_EQ(box.lines.front().value, "#1 Worm Gear") << "its place in the list, not its id";
+    EXPECT_FALSE(rowOf(box, "Object"));
+    EXPECT_TRUE(hasHeading(box, "Wheel"));
+    // The default worm's lead angle lies within the friction angle.
+    const std::optional<InfoLine> locking = rowOf(box, "Self-locking");
+    ASSERT_TRUE(locking);
+    EXPECT_EQ(locking->value, "yes: the wheel can't drive the worm");
+    EXPECT_TRUE(locking->warning);
+    EXPECT_TRUE(rowOf(box, "Efficiency (\xCE\xBC 0.1)", "Mesh").value_or(InfoLine{}).warning) << "below 50 %";
+    EXPECT_TRUE(box.warnings.empty()) << "a pair's faults are marked on its rows";
+    EXPECT_NE(infoBoxJson(box).find(R"({"kind":"row","label":"Self-locking","value":"yes: the wheel can't drive the )"
+                                    R"(worm","warning":true})"),
+              std::string::npos);
+
+    // Four starts: the lead angle is past the friction angle.
+    ASSERT_TRUE(editor.setPairField(2, "starts", 4));
+    const InfoBox faster = infoBox(editor);
+    EXPECT_EQ(valueOf(faster, "Self-locking"), "no");
+    EXPECT_FALSE(rowOf(faster, "Self-locking").value_or(InfoLine{}).warning);
+    const std::optional<InfoLine> efficiency = rowOf(faster, "Efficiency (\xCE\xBC 0.1)", "Mesh");
+    ASSERT_TRUE(efficiency);
+    EXPECT_FALSE(efficiency->warning) << efficiency->value;
+
+    editor.select(1);
+    EXPECT_EQ(valueOf(infoBox(editor), "Object"), "#1 Spur Gear") << "an object selected lets the pair go";
+}
+
 TEST(InfoBoxJson, WritesHeadingsRowsMarksAndWarnings) {
     InfoBox box;
     box.lines = {{InfoLine::Kind::Heading, "Mesh with parent #1", "", false},
