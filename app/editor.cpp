@@ -6,6 +6,7 @@
 #include "exchange/export_parts.h"
 #include "exchange/pair_export.h"
 #include "exchange/share_link.h"
+#include "views/scene_readouts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -369,7 +370,16 @@ void Editor::frame(double nowMs) {
     handStep(hand_, clock_, train_.motion(), dt);
     if (viewMode_ == "3d" && view3d_.available()) {
         view3d_.frame(nowMs);
-        return; // the 2D stage is hidden; it catches up when shown again
+        // The 2D stage is hidden but for its bottom line; it catches up when shown again.
+        scene_.frameHud3d(stage(), [this] {
+            if (const PairScene* pair = view3d_.pairScene()) return pair->hudLines(thetas().empty() ? 0 : thetas()[0]);
+            return hudLines(train_.design(), selectedObject(doc_), train_.geometry(), train_.kinematics(), thetas());
+        }, nowMs);
+        auto changes = tree_.takeChanges();
+        if (!changes.empty()) platform_.scene.apply(changes);
+        auto packed = tree_.takeTransforms();
+        if (!packed.empty()) platform_.scene.transforms(packed);
+        return;
     }
     stage_.step(nowMs);
     syncView();

@@ -416,7 +416,12 @@ function downloadFile(name, mime, bytes) {
 // 2D shows the scene; 3D the canvas, or the note where it cannot be drawn.
 function showStage(parts, mode, note) {
   const is3d = mode === '3d';
-  parts.svg.style.display = is3d ? 'none' : ''; // the style sheet's display would beat `hidden`
+  // Over the 3D canvas the 2D stage keeps only its bottom line (the class
+  // hides the rest); beside the note it goes. The style sheet's display would
+  // beat `hidden`.
+  const over3d = is3d && !note;
+  parts.svg.style.display = is3d && !over3d ? 'none' : '';
+  parts.svg.classList.toggle('in3d', over3d);
   if (parts.canvas3d) parts.canvas3d.hidden = !is3d || Boolean(note);
   if (!parts.stageNote) return;
   parts.stageNote.replaceChildren(...String(note || '').split('\n').filter(Boolean).map((line) => {

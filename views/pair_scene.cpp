@@ -172,6 +172,16 @@ std::vector<std::vector<Vec3>> PairScene::lines() const {
     return out;
 }
 
+std::vector<std::string> PairScene::hudLines(double theta) const {
+    const std::array<double, 2> turned = {model_->turns[0].rate * theta, model_->turns[1].rate * n_};
+    std::vector<std::string> out;
+    for (int i = 0; i < 2; ++i)
+        out.push_back(std::string(pairMemberName(pair_.type(), i)) + " " +
+                      twoDecimals(turned[static_cast<size_t>(i)] / (2 * kPi)) + " rev");
+    out.push_back("ratio " + formatNumber(pairRatio(pair_)));
+    return out;
+}
+
 int PairScene::direction(const PairDriving& driving) const {
     if (handDirection_) return *handDirection_;
     return driving.driveDirection < 0 ? -1 : 1;

@@ -86,6 +86,10 @@ public:
     // The line of action, reversed while the follower is turned by hand.
     std::vector<std::vector<Vec3>> lines() const;
 
+    // The heads-up lines: each member's turns since rest ("Worm 1.25 rev",
+    // "Wheel 0.04 rev") and "ratio " with the follower's turns per driver turn.
+    std::vector<std::string> hudLines(double theta) const;
+
     // The follower's driver-equivalent angle.
     double follower() const { return n_; }
     // Each member's angle at θ (the follower at n).

@@ -189,6 +189,10 @@ struct Scene2D::Impl {
 
     int world = -1, gridRect = -1, defs = -1, gridPattern = -1;
     int readouts = -1, scaleText = -1, hint = -1;
+    static constexpr const char* kHint2d = "wheel: zoom \u00b7 drag: pan \u00b7 double-click: fit";
+    static constexpr const char* kHint3d =
+        "wheel: zoom \u00b7 drag: rotate \u00b7 shift-drag: pan \u00b7 double-click: fit";
+    const char* hintShown = nullptr;
     std::vector<int> hudNodes; // one path per HUD line, reused
     // The HUD as last drawn: its lines, when they were worked out, and the
     // canvas height they were placed for; the scale readout's text.
@@ -242,6 +246,7 @@ struct Scene2D::Impl {
         hudTime.reset();
         hudCanvasHeight = -1;
         scaleShown.clear();
+        hintShown = nullptr;
         gridSpacingShown = 0;
         gridCountShown = 0;
         world = tree.create(SceneTree::kRoot, "g", {{"class", "world"}, {"transform", "scale(1,-1)"}});
@@ -258,9 +263,14 @@ struct Scene2D::Impl {
         // The bottom line is drawn in screen pixels, y down, over the world.
         readouts = tree.create(SceneTree::kRoot, "g", {{"class", "readouts"}});
         scaleText = tree.create(readouts, "path", {{"class", "readout scale"}});
-        hint = tree.create(readouts, "path",
-                           {{"class", "readout hint"},
-                            {"d", readoutPathData("wheel: zoom \u00b7 drag: pan \u00b7 double-click: fit")}});
+        hint = tree.create(readouts, "path", {{"class", "readout hint"}});
+        setHint(kHint2d);
+    }
+
+    void setHint(const char* text) {
+        if (hintShown == text) return;
+        tree.set(hint, "d", readoutPathData(text));
+        hintShown = text;
     }
 
     // Whether the HUD lines are due again at `now` (ms): at most every 100 ms,
@@ -272,7 +282,8 @@ struct Scene2D::Impl {
 
     // The glyph strokes are worked out only when a text changed: a running
     // train changes its HUD every refresh, the scale only while zooming.
-    void frameReadouts(const StageView& view, const std::vector<std::string>& lines) {
+    void frameReadouts(const StageView& view, const std::vector<std::string>& lines, bool in3d = false) {
+        setHint(in3d ? kHint3d : kHint2d);
         if (lines != hudShown || view.canvasHeight != hudCanvasHeight) {
             // The HUD stands above the hint, one line every 14 pixels.
             while (hudNodes.size() > lines.size()) {
@@ -293,7 +304,7 @@ struct Scene2D::Impl {
         const double left = view.x + view.w / 2 - W / 2, top = view.y + view.h / 2 - H / 2;
         tree.setTransform(readouts, {px, 0, 0, px, left, top});
         const std::string bottom = sceneNumber(view.canvasHeight - 20);
-        const std::string scale = scaleReadout(px);
+        const std::string scale = in3d ? std::string() : scaleReadout(px);
         if (scale != scaleShown) {
             tree.set(scaleText, "d", readoutPathData(scale));
             scaleShown = scale;
@@ -807,6 +818,18 @@ void Scene2D::sync(const Design& design, std::optional<int> selected, const Trai
         if (related) cls += " related";
         if (dimmed) cls += " dimmed";
         tree_.set(G.node, "class", cls);
+    }
+}
+
+void Scene2D::frameHud3d(const StageView& view, const std::function<std::vector<std::string>()>& lines,
+                         std::optional<double> nowMs) {
+    Impl& I = *impl_;
+    if (!I.live()) return;
+    if (I.hudDue(nowMs)) {
+        I.frameReadouts(view, lines(), true);
+        I.hudTime = nowMs;
+    } else {
+        I.frameReadouts(view, I.hudShown, true);
     }
 }
 

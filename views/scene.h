@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,13 @@ public:
     void frame(const Design& design, std::optional<int> selected, const TrainGeometry& geometry,
                const TrainKinematics& kinematics, const DriveAngles& angles, const StageView& view, bool stopped,
                std::optional<double> nowMs = std::nullopt);
+
+    // In the 3D view only the bottom line is drawn, over the 3D canvas: the
+    // HUD lines `lines` gives (asked for at most every 100 ms of `nowMs`),
+    // the 3D hint and no scale read-out. The next 2D frame puts the 2D hint
+    // and the scale back.
+    void frameHud3d(const StageView& view, const std::function<std::vector<std::string>()>& lines,
+                    std::optional<double> nowMs);
 
     // Removes everything the scene made.
     void dispose();

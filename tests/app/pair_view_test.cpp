@@ -5,6 +5,7 @@
 
 #include "document/gear_pair.h"
 #include "support/fake_platform.h"
+#include "views/scene_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,35 @@ TEST_F(PairViewTest, AHandOnTheSelfLockingWormsWheelLeavesTheWormStanding) {
     EXPECT_EQ(theta(), before);
     EXPECT_TRUE(editor.selectedPair()) << "a press on the pair does not pick";
     EXPECT_NEAR(camera().yaw, 0, 1e-12) << "a turn does not orbit";
+}
+
+// The paths of the bottom line with that class ("readout hint", "readout hud").
+std::vector<std::string> readouts(const SceneTree& tree, const std::string& cls) {
+    std::vector<std::string> out;
+    for (int group : tree.children(0))
+        for (int node : tree.children(group))
+            if (const std::string* c = tree.attribute(node, "class"); c && *c == cls)
+                out.push_back(tree.attribute(node, "d") ? *tree.attribute(node, "d") : "");
+    return out;
+}
+
+TEST_F(PairViewTest, TheBottomLineIn3dCountsEachMembersTurnsAndTheRatio) {
+    addPair("worm");
+    tick(10);
+    const SceneTree& tree = editor.sceneTree();
+    EXPECT_EQ(readouts(tree, "readout hint"),
+              std::vector<std::string>{readoutPathData("wheel: zoom \u00b7 drag: rotate \u00b7 shift-drag: pan \u00b7 "
+                                                       "double-click: fit")});
+    EXPECT_EQ(readouts(tree, "readout scale"), std::vector<std::string>{""}) << "no scale in 3D";
+    EXPECT_EQ(readouts(tree, "readout hud"),
+              (std::vector<std::string>{readoutPathData("Worm 0.00 rev"), readoutPathData("Wheel 0.00 rev"),
+                                        readoutPathData("ratio 0.0333")}));
+    // Back in 2D: the 2D hint and the scale.
+    editor.setViewMode("2d");
+    tick();
+    EXPECT_EQ(readouts(tree, "readout hint"),
+              std::vector<std::string>{readoutPathData("wheel: zoom \u00b7 drag: pan \u00b7 double-click: fit")});
+    EXPECT_NE(readouts(tree, "readout scale"), std::vector<std::string>{""});
 }
 
 TEST_F(PairViewTest, ExportingTheSelectedPairWritesBothMembersAsMeshesOnly) {
