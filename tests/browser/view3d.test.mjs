@@ -63,10 +63,10 @@ test('the gear shows in its colour inside its outline and the background outside
     assert.equal(await page.locator('#stage-note').isVisible(), false);
     assert.equal(v.parts.length, 1);
     const gear = v.parts[0];
-    // On the body between the bore and the teeth: the blueprint fill, lit.
-    // The train stopped at some angle, so the face's label or marker (drawn
-    // in the stroke colour) may lie under a few of the points, never most.
-    const body = await sample(page, await ringPoints(page, gear, 0.75 * gear.radius, 24));
+    // On the body between the bore and the label: the blueprint fill, lit.
+    // The train stopped at some angle, so a stroke of the face's decorations
+    // may lie under a few of the points, never most.
+    const body = await sample(page, await ringPoints(page, gear, 0.45 * gear.radius, 24));
     for (const [, , , a] of body) assert.ok(a > 150, `the body covers the pixel (alpha ${a})`);
     const blue = body.filter(([r, g, b]) => b > r && b > g);
     assert.ok(blue.length >= 18, `blue body: ${JSON.stringify(body)}`);
