@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -60,6 +59,10 @@ public:
         f.value = stored.is_number() ? stored.get<double>() : 0;
         if (!tooltip.empty()) f.tooltip = std::move(tooltip);
         f.editKey = "pair:" + std::to_string(id_) + ":" + field;
+        // Clamped into the pair's ranges (counts rounded) as every pair edit is.
+        f.write = [id = id_, field](Document& d, double value, bool) {
+            return setPairFields(d, id, Json{{field, value}});
+        };
         out_.emplace_back(std::move(f));
         return std::get<NumberField>(out_.back());
     }
@@ -204,31 +207,6 @@ std::vector<Entry> entriesOf(const Editor& editor, int id) {
     return e.take();
 }
 
-// Writes what an "enter", "step" or "drag" event makes of the field, through
-// the editor (which clamps it into the pair's ranges).
-Status pairNumberEvent(Editor& editor, int id, const std::string& field, const NumberField& f, const PanelEvent& e) {
-    const DisplayUnits units = unitsOf(editor.doc());
-    std::optional<double> value;
-    if (e.event == "step" || e.event == "drag") {
-        // A step at a limit, or a drag that has not moved the value, writes nothing.
-        if (e.event == "step") {
-            value = steppedValue(f.spec, f.value, e.text == "up", e.shift, units);
-        } else {
-            char* end = nullptr;
-            const double dx = std::strtod(e.text.c_str(), &end);
-            if (!e.dragStart || end == e.text.c_str() || !std::isfinite(dx)) return success();
-            value = draggedValue(f.spec, *e.dragStart, dx, e.shift, units);
-        }
-        if (std::abs(*value - f.value) <= 1e-12) return success();
-    } else if (e.event == "enter") {
-        Result<double> typed = evaluateFieldText(f.spec, e.text, units);
-        if (!typed) return Refusal{typed.message()};
-        value = enteredValue(f.spec, f.value, *typed, e.shift);
-    }
-    if (!value) return success();
-    return editor.setPairField(id, field, f.spec.integer ? Json(static_cast<int>(std::lround(*value))) : Json(*value));
-}
-
 } // namespace
 
 void pairsSection(std::vector<PanelWidget>& out, const Editor& editor) {
@@ -314,7 +292,7 @@ std::optional<Status> pairEvent(Editor& editor, const PanelEvent& e) {
         // A word the field does not take is refused by the editor, with the words it does.
         if (what == "hand" || what == "wheel" || what == "teeth") return editor.setPairField(id, what, Json(e.text));
         const std::vector<NumberField> fields = pairFields(editor, id);
-        if (const NumberField* f = findField(fields, e.key)) return pairNumberEvent(editor, id, what, *f, e);
+        if (const NumberField* f = findField(fields, e.key)) return numberEvent(editor, *f, e);
     } else {
         return std::nullopt;
     }

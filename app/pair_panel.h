@@ -33,8 +33,7 @@ namespace cogsmith::panel {
 void pairsSection(std::vector<PanelWidget>& out, const Editor& editor);
 // Appends the properties of pair `id`; nothing when there is no such pair.
 void pairPropertiesSection(std::vector<PanelWidget>& out, const Editor& editor, int id);
-// The number fields of pair `id` with their values now. Their `write` is
-// empty: pairEvent writes them, through the editor.
+// The number fields of pair `id` with their values now.
 std::vector<NumberField> pairFields(const Editor& editor, int id);
 // Applies an event on one of the "pairs." or "pair." keys; none for other keys.
 std::optional<Status> pairEvent(Editor& editor, const PanelEvent& event);

@@ -177,8 +177,12 @@ Status writeField(Editor& editor, const NumberField& field, double value, bool s
 Status numberEvent(Editor& editor, const NumberField& field, const PanelEvent& e) {
     if (field.readOnly) return success();
     const DisplayUnits units = unitsOf(editor.doc());
-    if (e.event == "step")
-        return writeField(editor, field, steppedValue(field.spec, field.value, e.text == "up", e.shift, units), e.shift);
+    if (e.event == "step") {
+        // A step at a limit changes nothing and makes no undo step.
+        const double value = steppedValue(field.spec, field.value, e.text == "up", e.shift, units);
+        if (std::abs(value - field.value) <= 1e-12) return success();
+        return writeField(editor, field, value, e.shift);
+    }
     if (e.event == "drag") {
         char* end = nullptr;
         const double dx = std::strtod(e.text.c_str(), &end);
