@@ -22,11 +22,17 @@ bool endsWith(const std::string& text, const std::string& tail) {
 
 // What the decorations of a part depend on besides its solid: the switches,
 // the unit system (labels), the face height and a rack's window.
+// The display switches the decorations follow, as a key's letters.
+std::string switchLetters(const Settings& s) {
+    std::string out;
+    out += s.guides ? 'g' : '-';
+    out += s.centerMarks ? 'c' : '-';
+    out += s.labels ? 'l' : '-';
+    return out;
+}
+
 std::string decorKey(const Part3d& part, const Settings& s) {
-    std::string key = part.key + "|decor:";
-    key += s.guides ? 'g' : '-';
-    key += s.centerMarks ? 'c' : '-';
-    key += s.labels ? 'l' : '-';
+    std::string key = part.key + "|decor:" + switchLetters(s);
     key += s.unitSystem == UnitSystem::Imperial ? 'i' : 'm';
     key += ":" + fixedNumber(topHeight(part), 6);
     if (part.decor && !part.decor->rackGuides.empty())
@@ -229,8 +235,41 @@ bool View3d::frame(double nowMs) {
     if (!available()) return false;
     if (orbit_.canvasWidth() < 1 || orbit_.canvasHeight() < 1) return false;
     now_ = nowMs;
-    if (pair_) return pairFrame(nowMs);
+    if (pair_) updatePair(nowMs);
+    else updateLayer();
     if (orbit_.step(nowMs)) dirtyPicture_ = true;
+    if (pendingFit_) {
+        const std::optional<FitBox> box = pair_ ? std::optional<FitBox>(pair_->fitBox()) : partsFitBox(parts_);
+        if (box) orbit_.fit(*box, *pendingFit_, nowMs);
+        pendingFit_.reset();
+        dirtyPicture_ = true;
+    }
+    if (orbit_.gliding()) dirtyPicture_ = true;
+    if (!dirtyPicture_) return false;
+
+    ++frameNumber_;
+    meshCache_.beginFrame();
+    decorCache_.beginFrame();
+    if (pair_) {
+        for (const PairPart& part : pairParts_)
+            for (const PairFaceDraw& face : part.faces) decorCache_.find(face.key, tol_);
+    } else {
+        for (size_t i = 0; i < parts_.size(); ++i) {
+            meshCache_.find(parts_[i].key, tol_);
+            if (!decorKeys_[i].empty()) decorCache_.find(decorKeys_[i], tol_);
+        }
+    }
+    Frame3d f = pair_ ? buildPairFrame() : buildFrame();
+    sink_.draw3d(f);
+    lastFrame_ = std::move(f);
+    meshCache_.endFrame();
+    decorCache_.endFrame();
+    dirtyPicture_ = false;
+    return true;
+}
+
+// The layer's parts follow the document and the train.
+void View3d::updateLayer() {
     const DriveAngles& angles = editor_.thetas();
     if (dirtyParts_) {
         readColours();
@@ -243,40 +282,18 @@ bool View3d::frame(double nowMs) {
         shownAngles_ = angles;
         dirtyPicture_ = true;
     }
-    if (pendingFit_) {
-        if (std::optional<FitBox> box = partsFitBox(parts_)) orbit_.fit(*box, *pendingFit_, nowMs);
-        pendingFit_.reset();
-        dirtyPicture_ = true;
-    }
-    if (orbit_.gliding()) dirtyPicture_ = true;
-    if (!dirtyPicture_) return false;
-
-    ++frameNumber_;
-    meshCache_.beginFrame();
-    decorCache_.beginFrame();
-    for (size_t i = 0; i < parts_.size(); ++i) {
-        meshCache_.find(parts_[i].key, tol_);
-        if (!decorKeys_[i].empty()) decorCache_.find(decorKeys_[i], tol_);
-    }
-    Frame3d f = buildFrame();
-    sink_.draw3d(f);
-    lastFrame_ = std::move(f);
-    meshCache_.endFrame();
-    decorCache_.endFrame();
-    dirtyPicture_ = false;
-    return true;
 }
 
 // ---- A crossed-axis pair in place of the layer ----
 
-bool View3d::pairFrame(double nowMs) {
+// The pair's hand or throw moves drive 1; the members follow it.
+void View3d::updatePair(double nowMs) {
     double dt = lastPairStep_ ? (nowMs - *lastPairStep_) / 1000 : 0;
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     lastPairStep_ = nowMs;
     const double theta = editor_.thetas().empty() ? 0 : editor_.thetas().front();
     const double moved = pair_->step(theta, std::min(dt, 0.1), nowMs, pairDriving());
     if (moved != 0) editor_.turnMainDrive(moved);
-    if (orbit_.step(nowMs)) dirtyPicture_ = true;
     const double now = editor_.thetas().empty() ? 0 : editor_.thetas().front();
     const Settings& settings = editor_.model().design().settings;
     const FaceContext context{settings.unitSystem};
@@ -286,10 +303,7 @@ bool View3d::pairFrame(double nowMs) {
         pairParts_ = pair_->parts(now, context);
         pairDecors_.clear();
         const DecorSwitches switches{settings.guides, settings.centerMarks, settings.labels};
-        std::string flags;
-        flags += settings.guides ? 'g' : '-';
-        flags += settings.centerMarks ? 'c' : '-';
-        flags += settings.labels ? 'l' : '-';
+        const std::string flags = switchLetters(settings);
         for (PairPart& part : pairParts_)
             for (PairFaceDraw& face : part.faces) {
                 face.key += flags;
@@ -301,26 +315,6 @@ bool View3d::pairFrame(double nowMs) {
         dirtyParts_ = false;
         dirtyPicture_ = true;
     }
-    if (pendingFit_) {
-        orbit_.fit(pair_->fitBox(), *pendingFit_, nowMs);
-        pendingFit_.reset();
-        dirtyPicture_ = true;
-    }
-    if (orbit_.gliding()) dirtyPicture_ = true;
-    if (!dirtyPicture_) return false;
-
-    ++frameNumber_;
-    meshCache_.beginFrame();
-    decorCache_.beginFrame();
-    for (const PairPart& part : pairParts_)
-        for (const PairFaceDraw& face : part.faces) decorCache_.find(face.key, tol_);
-    Frame3d f = buildPairFrame();
-    sink_.draw3d(f);
-    lastFrame_ = std::move(f);
-    meshCache_.endFrame();
-    decorCache_.endFrame();
-    dirtyPicture_ = false;
-    return true;
 }
 
 Frame3d View3d::buildPairFrame() {

@@ -88,12 +88,13 @@ public:
     const Frame3d* lastFrame() const { return lastFrame_ ? &*lastFrame_ : nullptr; }
 
 private:
+    void updateLayer();
     void rebuildParts();
     // The selected pair: a new scene for another pair, the same scene with
     // new sizes after an edit, none without a selected pair.
     void syncPair();
     PairDriving pairDriving() const;
-    bool pairFrame(double nowMs);
+    void updatePair(double nowMs);
     Frame3d buildPairFrame();
     std::optional<PairMarker> pairMarkerAt(double x, double y) const;
     std::optional<double> pairPointer(double x, double y) const;
