@@ -1,10 +1,13 @@
 // Building solids at the export's mesh tolerance (5 µm): the default gear, a
 // 100-tooth herringbone gear 20 mm thick and the two wheels of the default
 // chain set. The default worm pair's throated wheel at the document's curve
-// precision (2 µm) and at the 3D view's tolerance (10 µm), and its worm.
+// precision (2 µm) and at the 3D view's tolerance (10 µm), and its worm. The
+// default bevel pair, straight and spiral, both members as the pair export
+// builds them at the curve precision.
 #include "document/document.h"
 #include "exchange/export_parts.h"
 #include "exchange/mesh_export.h"
+#include "mesh/pair_model.h"
 #include "mesh/worm_gear.h"
 
 #include <benchmark/benchmark.h>
@@ -102,5 +105,26 @@ void BM_MeshWorm(benchmark::State& state, double tol) {
 }
 BENCHMARK_CAPTURE(BM_MeshWorm, export_2um, 0.002)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MeshWorm, view_10um, 0.01)->Unit(benchmark::kMillisecond);
+
+void BM_MeshBevelPair(benchmark::State& state, BevelTeeth teeth) {
+    GearPair pair;
+    BevelFields bevel;
+    bevel.teeth = teeth;
+    pair.fields = bevel;
+    constexpr double tol = 0.002;
+    size_t triangles = 0;
+    for (auto _ : state) {
+        const PairModel model = bevelPair(pair, tol);
+        triangles = 0;
+        for (const MeshBuild& build : model.meshes) {
+            MeshData mesh = build(tol);
+            triangles += mesh.triangles.size();
+            benchmark::DoNotOptimize(mesh);
+        }
+    }
+    state.counters["triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK_CAPTURE(BM_MeshBevelPair, straight_export_2um, BevelTeeth::Straight)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeshBevelPair, spiral_export_2um, BevelTeeth::Spiral)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,10 +10,8 @@
 namespace cogsmith {
 
 std::vector<ExportPart> pairExportParts(const GearPair& pair) {
-    std::shared_ptr<const PairModel> model;
     // A model of its own: the 3D view's remembered one stays as it is.
-    if (pair.type() == PairType::Worm) model = std::make_shared<const PairModel>(wormPair(pair, 0.01));
-    else if (pair.type() == PairType::Screw) model = std::make_shared<const PairModel>(screwPair(pair, 0.01));
+    const std::shared_ptr<const PairModel> model = makePairModel(pair, 0.01);
     if (!model) return {};
     std::vector<ExportPart> parts;
     for (int member = 0; member < 2; ++member) {

@@ -1,4 +1,4 @@
-// The meshes of a crossed-axis gear pair (worm or screw gears): its two
+// The meshes of a crossed-axis gear pair (worm, bevel or screw gears): its two
 // members as export parts, side by side on the build plate in an STL or OBJ
 // file named after the pair. A pair has no drawing: SVG and DXF are refused.
 //
@@ -16,9 +16,8 @@
 
 namespace cogsmith {
 
-// Member 1 then member 2, named "Worm" and "Wheel" or "Gear 1" and "Gear 2",
-// each built by the pair's own builder. None for a pair the program cannot
-// build yet (bevel gears).
+// Member 1 then member 2, named "Worm" and "Wheel", "Pinion" and "Gear", or
+// "Gear 1" and "Gear 2", each built by the pair's own builder.
 std::vector<ExportPart> pairExportParts(const GearPair& pair);
 
 // "cs_wormgear Z1-N30 M2.stl", "cs_screwgear N12-24 M2.obj"; imperial

@@ -113,10 +113,14 @@ void writeSizes(JsonWriter& w, const std::optional<PairSizes>& sizes) {
     } else if (const WormSizes* s = std::get_if<WormSizes>(&*sizes)) {
         w.beginObject().member("ratio", s->ratio).member("a", s->a).member("lead", s->lead).member("gamma", s->gamma);
         w.member("wheelD", s->wheelD).member("selfLocking", s->selfLocking).endObject();
+    } else if (const ScrewSizes* c = std::get_if<ScrewSizes>(&*sizes)) {
+        w.beginObject().member("ratio", c->ratio).member("a", c->a).member("d1", c->d1).member("d2", c->d2);
+        w.member("beta1", c->beta1).member("beta2", c->beta2).endObject();
     } else {
-        const ScrewSizes& c = std::get<ScrewSizes>(*sizes);
-        w.beginObject().member("ratio", c.ratio).member("a", c.a).member("d1", c.d1).member("d2", c.d2);
-        w.member("beta1", c.beta1).member("beta2", c.beta2).endObject();
+        const BevelSizes& b = std::get<BevelSizes>(*sizes);
+        w.beginObject().member("ratio", b.ratio).member("delta1", b.delta1).member("delta2", b.delta2);
+        w.member("R", b.R).member("d1", b.d1).member("d2", b.d2).member("beta1", b.beta1).member("beta2", b.beta2);
+        w.member("offset", b.offset).member("b", b.b).endObject();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "curves/label_layout.h"
 #include "document/units.h"
 #include "geometry/external_gear.h"
+#include "mesh/bevel_gear.h"
 #include "mesh/screw_gear.h"
 #include "mesh/worm_gear.h"
 
@@ -94,7 +95,7 @@ GearOutline plainWheel(int N, double module, double alpha) {
 
 std::string pairLabelText(const GearPair& pair, int member, UnitSystem units) {
     const std::string name(pairMemberName(pair.type(), member));
-    const double m = pair.module;
+    double m = pair.module;
     std::string count;
     double diameter = 0;
     if (const WormFields* w = pair.worm()) {
@@ -104,6 +105,11 @@ std::string pairLabelText(const GearPair& pair, int member, UnitSystem units) {
         const ScrewSolution s = screwSolution(pair);
         count = "N=" + std::to_string(member == 0 ? f->N1 : f->N2);
         diameter = member == 0 ? s.d1 : s.d2;
+    } else if (pair.bevel()) {
+        const BevelMember g = bevelSolution(pair).gears[member == 0 ? 0 : 1];
+        count = "N=" + std::to_string(g.N);
+        diameter = 2 * g.R * std::sin(g.delta);
+        m = g.m;
     }
     const std::string pa = " PA=" + decimals2(pair.pressureAngle * 180 / kPi);
     if (units == UnitSystem::Imperial)
@@ -229,6 +235,79 @@ PairModel screwPair(const GearPair& pair, double tol) {
 
 namespace {
 
+// The guide circles of a bevel member on one sphere, each a face of its own
+// at its height.
+void bevelGuides(std::vector<FaceDecor>& faces, const BevelMember& member, const BevelProfile& cones, double rho,
+                 bool toe) {
+    const std::pair<FaceGuideKind, double> circles[] = {{FaceGuideKind::Root, cones.df},
+                                                        {FaceGuideKind::Base, cones.db},
+                                                        {FaceGuideKind::Ref, member.delta},
+                                                        {FaceGuideKind::Tip, cones.da}};
+    for (const auto& circle : circles) {
+        FaceDecor face;
+        face.z = rho * std::cos(circle.second);
+        face.twist = bevelTwist(member, rho);
+        face.flip = toe;
+        face.spec.guides = {{circle.first, rho * std::sin(circle.second)}};
+        faces.push_back(std::move(face));
+    }
+}
+
+// The flat face carrying a bevel member's marker, label and centre mark: the
+// band from the bore to rOut.
+FaceDecor bevelLabelFace(const BevelMember& member, const BevelBlank& blank, double z, double twist, bool flip,
+                         double rOut, const std::string& label) {
+    FaceDecor face;
+    face.z = z;
+    face.twist = twist;
+    face.flip = flip;
+    const double m = member.m, rIn = blank.boreR;
+    if (rOut - rIn > 1.2 * m) face.spec.marker = FaceMarker{{std::max(rIn + 0.6 * m, rOut - 0.8 * m), 0}, 0.39 * m};
+    face.spec.label = labelStrokes(label, rIn, rOut - 1.3 * m, labelSize(m), std::nullopt);
+    face.spec.mark = std::max(1.6, std::min(4.0, 0.12 * rOut));
+    return face;
+}
+
+} // namespace
+
+PairModel bevelPair(const GearPair& pair, double tol) {
+    const BevelSolution s = bevelSolution(pair);
+    PairModel model;
+    model.type = PairType::Bevel;
+    model.solution = s;
+    model.tol = tol;
+    model.frames = {s.gears[0].frame, s.gears[1].frame};
+    model.turns = {MemberTurn{1, s.gears[0].rot0}, MemberTurn{s.sign * s.ratio, s.gears[1].rot0}};
+    const BevelMember& pinion = s.gears[0];
+    model.play = pair.backlash / (pinion.R * std::sin(pinion.delta));
+    install(
+        model, [s](double t) { return bevelSolid(s.gears[0], t).mesh; },
+        [s](double t) { return bevelSolid(s.gears[1], t).mesh; });
+
+    model.faces = [pair, s](const FaceContext& context) {
+        PairFaces faces;
+        for (int i = 0; i < 2; ++i) {
+            const BevelMember& member = s.gears[static_cast<size_t>(i)];
+            const BevelProfile cones = bevelCones(member);
+            const BevelBlank blank = bevelBlank(member, cones);
+            std::vector<FaceDecor>& list = faces[static_cast<size_t>(i)];
+            bevelGuides(list, member, cones, member.R, false);
+            bevelGuides(list, member, cones, blank.rhoIn, true);
+            const std::string label = pairLabelText(pair, i, context.units);
+            if (i == 0)
+                list.push_back(bevelLabelFace(member, blank, blank.zBack, bevelTwist(member, member.R), false,
+                                              blank.rBack, label));
+            else
+                list.push_back(bevelLabelFace(member, blank, blank.zToe, bevelTwist(member, blank.rhoIn), true,
+                                              blank.rIn, label));
+        }
+        return faces;
+    };
+    return model;
+}
+
+namespace {
+
 // The typed record as text, its id left out: equal texts make equal models.
 std::string identity(const GearPair& pair) {
     std::ostringstream out;
@@ -261,14 +340,6 @@ LastModel& lastModel() {
     return last;
 }
 
-std::shared_ptr<const PairModel> makeModel(const GearPair& pair, double tol) {
-    switch (pair.type()) {
-    case PairType::Worm: return std::make_shared<const PairModel>(wormPair(pair, tol));
-    case PairType::Screw: return std::make_shared<const PairModel>(screwPair(pair, tol));
-    case PairType::Bevel: break;
-    }
-    return nullptr;
-}
 
 // Shared by both forms of pairModel: `key` names the record.
 std::shared_ptr<const PairModel> rememberedPairModel(const std::string& key, double tol,
@@ -278,7 +349,7 @@ std::shared_ptr<const PairModel> rememberedPairModel(const std::string& key, dou
         std::lock_guard<std::mutex> hold(last.lock);
         if (last.model && last.key == key && last.tol == tol) return last.model;
     }
-    std::shared_ptr<const PairModel> model = makeModel(read(), tol);
+    std::shared_ptr<const PairModel> model = makePairModel(read(), tol);
     std::lock_guard<std::mutex> hold(last.lock);
     last.key = key;
     last.tol = tol;
@@ -287,6 +358,15 @@ std::shared_ptr<const PairModel> rememberedPairModel(const std::string& key, dou
 }
 
 } // namespace
+
+std::shared_ptr<const PairModel> makePairModel(const GearPair& pair, double tol) {
+    switch (pair.type()) {
+    case PairType::Worm: return std::make_shared<const PairModel>(wormPair(pair, tol));
+    case PairType::Screw: return std::make_shared<const PairModel>(screwPair(pair, tol));
+    case PairType::Bevel: return std::make_shared<const PairModel>(bevelPair(pair, tol));
+    }
+    return nullptr;
+}
 
 std::shared_ptr<const PairModel> pairModel(const GearPair& pair, double tol) {
     return rememberedPairModel("typed:" + identity(pair), tol, [&pair] { return pair; });

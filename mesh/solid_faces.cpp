@@ -62,6 +62,15 @@ VertexRing reversedRing(VertexRing ring) {
     return ring;
 }
 
+void cornerChains(MeshData& mesh, const std::vector<VertexRing>& rings, const std::vector<int>& corners) {
+    for (int c : corners) {
+        MeshEdge line;
+        line.ids.reserve(rings.size());
+        for (const VertexRing& ring : rings) line.ids.push_back(ring[static_cast<size_t>(c)]);
+        mesh.edges.push_back(std::move(line));
+    }
+}
+
 std::vector<Point> circlePoints(double r, int n, bool clockwise) {
     std::vector<Point> pts;
     pts.reserve(static_cast<size_t>(n));

@@ -1,6 +1,6 @@
 // The pieces solids are put together from (chain sprockets, the crossed-axis
-// pairs' members): rings of vertices
-// at one height, the walls between two rings and flat faces with holes.
+// pairs' members): rings of vertices, the walls between two rings, flat faces
+// with holes and the feature edges along the rings.
 //
 // Lengths in mm. A ring lists vertex ids in order round a polygon; a ring that
 // runs counter-clockwise seen from +z bounds material inside it, a clockwise
@@ -33,6 +33,10 @@ void addWalls(MeshData& mesh, const VertexRing& lower, const VertexRing& upper);
 void addFace(MeshData& mesh, const VertexRing& outer, const std::vector<VertexRing>& holes, bool up);
 
 VertexRing reversedRing(VertexRing ring);
+
+// Feature edges along a solid made of rings of the same point count: for each
+// index in `corners`, the open chain through that point of every ring.
+void cornerChains(MeshData& mesh, const std::vector<VertexRing>& rings, const std::vector<int>& corners);
 
 // n points on the circle of radius r from angle 0, counter-clockwise unless
 // `clockwise`.

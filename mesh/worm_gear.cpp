@@ -38,38 +38,7 @@ int shaftCirclePoints(double r, double tol) {
     return static_cast<int>(std::clamp(n, 16.0, 720.0));
 }
 
-void halve(const std::function<Point(double)>& f, double t0, Point p0, double t1, Point p1, int depth, int minDepth,
-           double tol, std::vector<double>& out) {
-    const double tm = (t0 + t1) / 2;
-    const Point pm = f(tm);
-    const bool split = depth < 10 && (depth < minDepth || length(pm - (p0 + p1) * 0.5) > tol);
-    if (!split) {
-        out.push_back(t1);
-        return;
-    }
-    halve(f, t0, p0, tm, pm, depth + 1, minDepth, tol, out);
-    halve(f, tm, pm, t1, p1, depth + 1, minDepth, tol, out);
-}
-
-// The chains of vertices through one point index of every ring.
-void cornerChains(MeshData& mesh, const std::vector<VertexRing>& rings, const std::vector<int>& corners) {
-    for (int c : corners) {
-        MeshEdge line;
-        line.ids.reserve(rings.size());
-        for (const VertexRing& ring : rings) line.ids.push_back(ring[static_cast<size_t>(c)]);
-        mesh.edges.push_back(std::move(line));
-    }
-}
-
 } // namespace
-
-std::vector<double> adaptiveSamples(const std::function<Point(double)>& f, double t0, double t1, double tol,
-                                    int minPieces) {
-    const int minDepth = static_cast<int>(std::ceil(std::log2(std::max(1, minPieces)) - 1e-12));
-    std::vector<double> out{t0};
-    halve(f, t0, f(t0), t1, f(t1), 0, minDepth, tol, out);
-    return out;
-}
 
 WormSection wormSection(int starts, double m, double alpha, double d1, Hand hand, double tol, double addendum) {
     WormSection s;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "curves/bezier.h"
+#include "curves/curve_samples.h" // adaptiveSamples
 #include "document/gear_pair.h"
 #include "geometry/external_gear.h"
 #include "mesh/mesh_builder.h"
@@ -22,13 +23,6 @@
 #include <vector>
 
 namespace cogsmith {
-
-// Parameters t0 … t1 at which a curve is sampled so that its chords stay
-// within `tol`: an interval is halved while its depth is below 10 and either
-// the depth is below log2(minPieces) or the curve's midpoint lies farther than
-// tol from the midpoint of the interval's end points.
-std::vector<double> adaptiveSamples(const std::function<Point(double)>& f, double t0, double t1, double tol,
-                                    int minPieces = 2);
 
 // The worm's transverse section: a closed counter-clockwise polygon, each
 // thread made of four pieces (flank out, tip, flank in, root).

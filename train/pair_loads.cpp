@@ -2,7 +2,10 @@
 
 #include "document/numbers.h"
 #include "geometry/external_gear.h"
+#include "train/bevel_profile.h"
+#include "train/bevel_solution.h"
 #include "train/pair_solution.h"
+#include "train/space_vector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,21 +22,8 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Loads, the line of action and the sizes read from outlines are worked out at this tolerance.
 constexpr double kPairTolerance = 0.02;
 
-using Vec = std::array<double, 3>;
+using namespace space;
 
-Vec operator+(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec operator-(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec operator*(double s, const Vec& a) { return {s * a[0], s * a[1], s * a[2]}; }
-double dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec cross(const Vec& a, const Vec& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double norm(const Vec& a) { return std::sqrt(dot(a, a)); }
-// The unit vector along a; a itself when it has no length.
-Vec unit(const Vec& a) {
-    const double n = norm(a);
-    return n > 0 ? (1 / n) * a : a;
-}
 double signOf(double v) { return v < 0 ? -1 : 1; }
 
 // The tooth contact of a pair at its pitch point, and the two members' axes.
@@ -42,8 +32,8 @@ struct Contact {
     Vec n;            // pitch plane normal
     Vec t;            // tooth direction
     double alphaN = 0; // normal pressure angle
-    std::array<Vec, 2> axis, origin;
-    std::array<double, 2> tip{0, 0}; // tip cylinder radii
+    std::array<Vec, 2> axis, origin; // bevel members: the apexes
+    std::array<double, 2> tip{0, 0}; // tip cylinder radii (worm and screw pairs)
     double k = 0;     // the follower's turn per driver turn, signed
 };
 
@@ -72,7 +62,15 @@ std::optional<Contact> pairContact(const GearPair& pair) {
         c.k = s.k;
         return c;
     }
-    return std::nullopt; // bevel pairs: their contact comes with the bevel geometry
+    const BevelSolution s = bevelSolution(pair);
+    c.C = s.contact;
+    c.n = s.normal;
+    c.t = s.tooth;
+    c.alphaN = pair.pressureAngle;
+    c.axis = {s.gears[0].frame.Z, s.gears[1].frame.Z};
+    c.origin = {s.gears[0].frame.origin, s.gears[1].frame.origin};
+    c.k = s.sign * s.ratio;
+    return c;
 }
 
 // The unit normal force on the follower, before friction.
@@ -100,6 +98,39 @@ std::optional<std::array<double, 2>> insideCylinder(const Vec& p, const Vec& dir
     if (disc < 0) return std::nullopt;
     const double root = std::sqrt(disc);
     return std::array<double, 2>{(-b - root) / a, (-b + root) / a};
+}
+
+// The plane of action of a bevel pair on the heel and toe spheres about the
+// gear's apex: from the contact along the great circle towards `push` either
+// way, as far as both members' tip cones reach (0.6 rad at most).
+std::vector<Polyline3> bevelLineOfAction(const GearPair& pair, const Vec& C, const Vec& push) {
+    constexpr double kStep = 0.002, kReach = 0.6;
+    const BevelSolution s = bevelSolution(pair);
+    const std::array<double, 2> tipCos = {std::cos(bevelCones(s.gears[0]).da), std::cos(bevelCones(s.gears[1]).da)};
+    auto inside = [&s, &tipCos](const Vec& p) {
+        for (std::size_t i = 0; i < 2; ++i)
+            if (dot(unit(p - s.gears[i].frame.origin), s.gears[i].frame.Z) < tipCos[i]) return false;
+        return true;
+    };
+    const Vec apex = s.gears[1].frame.origin;
+    const Vec f = unit(C - apex);
+    const Vec g = unit(push - dot(push, f) * f);
+    const BevelMember& gear = s.gears[1];
+    std::vector<Polyline3> out;
+    for (double rho : {gear.R, gear.R - gear.b}) {
+        auto at = [&apex, &f, &g, rho](double a) { return apex + rho * (std::cos(a) * f + std::sin(a) * g); };
+        if (!inside(at(0))) continue;
+        double lo = 0, hi = 0;
+        while (hi + kStep <= kReach && inside(at(hi + kStep))) hi += kStep;
+        while (lo - kStep >= -kReach && inside(at(lo - kStep))) lo -= kStep;
+        if (!(hi > lo)) continue;
+        const int pieces = static_cast<int>(std::ceil((hi - lo) / kStep - 1e-9));
+        Polyline3 arc;
+        arc.reserve(static_cast<std::size_t>(pieces) + 1);
+        for (int i = 0; i <= pieces; ++i) arc.push_back(at(lo + (hi - lo) * i / pieces));
+        out.push_back(std::move(arc));
+    }
+    return out;
 }
 
 // The involute outline of a cylindrical member (the external gear as a rack cuts it) at the pair tolerance.
@@ -180,7 +211,8 @@ double playAngle(const GearPair& pair) {
         const ScrewSolution s = screwSolution(pair);
         return (pair.backlash / 2) * (std::cos(s.beta1) + std::cos(s.beta2)) / ((s.d1 / 2) * std::cos(s.beta1));
     }
-    return 0;
+    const BevelMember pinion = bevelSolution(pair).gears[0];
+    return pair.backlash / (pinion.R * std::sin(pinion.delta));
 }
 
 void wormRows(Lines& out, const GearPair& pair, const Words& w) {
@@ -247,6 +279,34 @@ void screwRows(Lines& out, const GearPair& pair, const Words& w) {
     }
 }
 
+void bevelRows(Lines& out, const GearPair& pair, const Words& w) {
+    const BevelFields& f = *pair.bevel();
+    const BevelSolution s = bevelSolution(pair);
+    out.row("Shaft angle", degreesText(f.shaftAngle, 2));
+    if (f.offset != 0)
+        out.row("Offset (hypoid)", w.length(s.offset, 2) + ", pinion turned " + degreesText(s.eps, 2));
+    else
+        out.row("Offset", "none: the axes meet");
+    for (int i = 0; i < 2; ++i) {
+        const BevelMember& g = s.gears[static_cast<std::size_t>(i)];
+        const BevelProfile profile = bevelProfile(g, kPairTolerance);
+        out.heading(std::string(pairMemberName(PairType::Bevel, i)));
+        std::string teeth = std::to_string(g.N);
+        if (std::abs(g.beta) > 1e-9)
+            teeth += ", spiral " + degreesText(std::abs(g.beta), 2) + " " + (g.beta > 0 ? "right" : "left") + " hand";
+        else
+            teeth += ", straight";
+        out.row("Teeth", teeth);
+        out.row("Outer reference Ø", w.length(2 * g.R * std::sin(g.delta)));
+        out.row("Outer module", formatNumber(g.m, 4) + " mm");
+        out.row("Pitch cone / Tip / Root", degreesText(g.delta, 2) + " / " + degreesText(profile.da, 2) + " / " +
+                                               degreesText(profile.df, 2));
+        out.row("Outer cone distance", w.length(g.R));
+        out.row("Face width", w.length(g.b, 2));
+        out.row("Undercut", profile.undercut ? "yes" : "no");
+    }
+}
+
 void meshRows(Lines& out, const GearPair& pair, const PairDrive& drive, const PairLoads& loads, const Words& w) {
     const PairType type = pair.type();
     const std::string driver = lowered(pairMemberName(type, 0));
@@ -268,7 +328,11 @@ void meshRows(Lines& out, const GearPair& pair, const PairDrive& drive, const Pa
         const MemberLoad& member = loads.members[static_cast<std::size_t>(i)];
         out.heading("Tooth force on the " + lowered(pairMemberName(type, i)));
         out.row("Tangential Ft", w.force(member.Ft));
-        out.row("Axial Fa", w.force(member.Fa));
+        if (type == PairType::Bevel)
+            out.row("Axial Fa", w.force(member.Fa) + (member.Fa < 0 ? " towards the apex" : " away from the apex"),
+                    member.Fa < 0);
+        else
+            out.row("Axial Fa", w.force(member.Fa));
         out.row("Radial Fr", w.force(member.Fr) + (member.Fr < 0 ? " towards its axis" : " away from its axis"));
     }
     out.row("Normal Fn", w.force(loads.Fn));
@@ -285,7 +349,18 @@ std::optional<PairSizes> pairSizes(const GearPair& pair) {
         const ScrewSolution s = screwSolution(pair);
         return ScrewSizes{1 / s.ratio, s.a, s.d1, s.d2, s.beta1, s.beta2};
     }
-    return std::nullopt;
+    const BevelSolution s = bevelSolution(pair);
+    const BevelMember &pinion = s.gears[0], &gear = s.gears[1];
+    return BevelSizes{1 / s.ratio,
+                      pinion.delta,
+                      gear.delta,
+                      gear.R,
+                      2 * pinion.R * std::sin(pinion.delta),
+                      2 * gear.R * std::sin(gear.delta),
+                      pinion.beta,
+                      gear.beta,
+                      s.offset,
+                      gear.b};
 }
 
 double pairRatio(const GearPair& pair) {
@@ -349,6 +424,7 @@ std::vector<Polyline3> pairLineOfAction(const GearPair& pair, int direction) {
     if (!contact) return {};
     const Contact& c = *contact;
     Vec dir = pushDirection(c, direction < 0 ? -1 : 1);
+    if (pair.bevel()) return bevelLineOfAction(pair, c.C, dir);
     if (pair.worm() && pair.worm()->wheel == WormWheel::Throated) {
         const double alpha = pair.pressureAngle;
         dir = unit({signOf(dir[0] == 0 ? 1 : dir[0]) * std::cos(alpha), std::sin(alpha), 0});
@@ -406,6 +482,15 @@ std::string pairSummary(const GearPair& pair, const UnitContext& units) {
                             "turned by hand it stops at the thread");
         return joined(parts, " · ");
     }
+    if (const BevelSizes* s = std::get_if<BevelSizes>(&*sizes)) {
+        std::vector<std::string> parts = {ratioPart(s->ratio),
+                                          "pitch cones " + degreesText(s->delta1, 2) + " / " + degreesText(s->delta2, 2),
+                                          "cone distance " + w.length(s->R, 2), "pitch ⌀ " + w.lengths(s->d1, s->d2, 2)};
+        const BevelFields& f = *pair.bevel();
+        if (f.teeth == BevelTeeth::Spiral || f.offset != 0)
+            parts.push_back("spiral " + degreesText(std::abs(s->beta1), 2) + " / " + degreesText(std::abs(s->beta2), 2));
+        return joined(parts, " · ");
+    }
     const ScrewSizes& s = std::get<ScrewSizes>(*sizes);
     return joined({ratioPart(s.ratio), "centre distance " + w.length(s.a, 2),
                    "helix " + degreesText(s.beta1, 2) + " / " + degreesText(s.beta2, 2),
@@ -426,7 +511,8 @@ std::vector<PairInfoLine> pairInfo(const GearPair& pair, int position, const Pai
     out.row("Speed " + lowered(pairMemberName(type, 0)) + " / " + lowered(pairMemberName(type, 1)),
             w.speed(drive.rpm) + " / " + w.speed(drive.rpm * ratio));
     if (pair.worm()) wormRows(out, pair, w);
-    else screwRows(out, pair, w);
+    else if (pair.screw()) screwRows(out, pair, w);
+    else bevelRows(out, pair, w);
     meshRows(out, pair, drive, *loads, w);
     return out.take();
 }

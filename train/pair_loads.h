@@ -9,9 +9,9 @@
 // has no forces and an efficiency of 0. Self-locking is one flag,
 // WormSolution::selfLocking (tan γ ≤ μ), wherever it is shown.
 //
-// Worm and screw pairs are worked out here; bevel pairs get their sizes,
-// contact and texts with the bevel geometry, and until then the functions
-// that need those give nothing for them (none, an empty list, "").
+// Worm and screw pairs are worked out from their sizes alone; bevel pairs
+// from their solution (train/bevel_solution.h): the contact at the mean pitch
+// point, each member's axis through its apex.
 #pragma once
 
 #include "document/gear_pair.h"
@@ -41,7 +41,17 @@ struct ScrewSizes {
     double beta1 = 0, beta2 = 0; // helix angles
 };
 
-using PairSizes = std::variant<WormSizes, ScrewSizes>;
+struct BevelSizes {
+    double ratio = 0;              // pinion turns per gear turn, N2/N1
+    double delta1 = 0, delta2 = 0; // pitch cones
+    double R = 0;                  // the gear's outer cone distance
+    double d1 = 0, d2 = 0;         // heel pitch diameters 2·R·sin δ of each member
+    double beta1 = 0, beta2 = 0;   // spiral angles at the mean point, signed (positive: right hand)
+    double offset = 0;             // the offset reached
+    double b = 0;                  // face width used
+};
+
+using PairSizes = std::variant<WormSizes, ScrewSizes, BevelSizes>;
 std::optional<PairSizes> pairSizes(const GearPair& pair);
 
 // Follower turns per driver turn: starts/N, N1/N2.
@@ -69,13 +79,14 @@ struct PairLoads {
 
 // The loads with torque T (N·m, ≥ 0) on the driver, turned in `direction`
 // (negative: backwards, else forwards), with the friction kPairFriction.
-// None for a bevel pair.
 std::optional<PairLoads> pairLoads(const GearPair& pair, double T, int direction);
 
 // The line of action as polylines: for worm and screw pairs one straight
 // piece through the pitch point, inside both members' tip cylinders (empty
-// when the line misses them, and for bevel pairs). `direction` as for loads,
-// reversed by the caller while the follower is turned by hand.
+// when the line misses them); for bevel pairs two arcs of the plane of action,
+// on the heel and toe spheres about the gear's apex, inside both members'
+// tip cones. `direction` as for loads, reversed by the caller while the
+// follower is turned by hand.
 using Polyline3 = std::vector<std::array<double, 3>>;
 std::vector<Polyline3> pairLineOfAction(const GearPair& pair, int direction);
 
@@ -97,7 +108,7 @@ std::string pairListText(const GearPair& pair, int position, double rpm);
 // "Turned by the main drive (Animation · Speed) — Worm: 6 rpm, Wheel: 0.2 rpm."
 std::string pairDriveText(const GearPair& pair, double rpm);
 // The summary line under the panel's fields ("Ratio 30:1 · centre distance
-// 40 mm · ..."); "" for a bevel pair.
+// 40 mm · ...", "Ratio 2:1 · pitch cones 26.57° / 63.43° · ...").
 std::string pairSummary(const GearPair& pair, const UnitContext& units);
 
 // A line of the info box: a heading (label only) or a row of label and value.
@@ -107,8 +118,7 @@ struct PairInfoLine {
     std::string value;
     bool warning = false; // a value that points at a fault of the design
 };
-// The info box of a worm or screw pair at list position `position` under
-// drive 1; empty for a bevel pair.
+// The info box of a pair at list position `position` under drive 1.
 std::vector<PairInfoLine> pairInfo(const GearPair& pair, int position, const PairDrive& drive,
                                    const UnitContext& units);
 

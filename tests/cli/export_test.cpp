@@ -118,6 +118,26 @@ TEST(CliExport, APairWritesBothMembersAsMeshes) {
                                                           static_cast<unsigned char>(bytes[83]) << 24));
 }
 
+TEST(CliExport, ABevelPairWritesPinionAndGear) {
+    Json doc = defaultDocument();
+    doc["gears3d"] = Json::array({Json{{"id", 4}, {"type", "bevel"}, {"teeth", "spiral"}, {"offset", 3}}});
+    const std::string file = writeTempFile("bevel-pair.cs", writeJson(doc, 1));
+    const std::string stl = writeTempFile("bevel.stl", "");
+    auto r = runCli({"export", file, "--format", "stl", "--pair", "4", "-o", stl});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = readFile(stl);
+    ASSERT_GT(bytes.size(), 84u + 50 * 1000);
+    r = runCli({"export", file, "--format", "obj", "--pair", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "cs_bevelgear N15-30 M2.obj\n");
+    const std::string obj = readFile("cs_bevelgear N15-30 M2.obj");
+    std::remove("cs_bevelgear N15-30 M2.obj");
+    const size_t pinion = obj.find("\no Pinion\n"), gear = obj.find("\no Gear\n");
+    ASSERT_NE(pinion, std::string::npos);
+    ASSERT_NE(gear, std::string::npos);
+    EXPECT_LT(pinion, gear);
+}
+
 TEST(CliExport, APairRefusesDrawingsAndUnknownIds) {
     const std::string doc = pairsFile();
     const Refusal cases[] = {

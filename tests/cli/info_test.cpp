@@ -93,9 +93,25 @@ TEST(CliInfo, ReportsTheCrossedAxisPairsUnderDriveOne) {
     EXPECT_NEAR(screw["sizes"]["beta2"].get<double>(), std::numbers::pi / 4, 1e-12);
     EXPECT_EQ(screw["sizes"]["ratio"], 2);
 
-    EXPECT_EQ(pairs[2]["designation"], "N15/30 spiral");
-    EXPECT_TRUE(pairs[2]["sizes"].is_null());
-    EXPECT_TRUE(pairs[2]["loads"].is_null());
+    const Json& bevel = pairs[2];
+    EXPECT_EQ(bevel["designation"], "N15/30 spiral");
+    const Json& cones = bevel["sizes"];
+    EXPECT_EQ(cones["ratio"], 2);
+    EXPECT_NEAR(cones["delta1"].get<double>(), std::atan(0.5), 1e-12);
+    EXPECT_NEAR(cones["delta2"].get<double>(), std::numbers::pi / 2 - std::atan(0.5), 1e-12);
+    EXPECT_NEAR(cones["R"].get<double>(), 15 * std::sqrt(5.0), 1e-12);
+    EXPECT_NEAR(cones["d1"].get<double>(), 30, 1e-9);
+    EXPECT_NEAR(cones["d2"].get<double>(), 60, 1e-9);
+    EXPECT_NEAR(cones["beta1"].get<double>(), -35 * std::numbers::pi / 180, 1e-12) << "the pinion's hand: left";
+    EXPECT_NEAR(cones["beta2"].get<double>(), 35 * std::numbers::pi / 180, 1e-12);
+    EXPECT_NEAR(cones["offset"].get<double>(), 0, 1e-12);
+    EXPECT_EQ(cones["b"], 10);
+    EXPECT_EQ(cones.size(), 10u);
+    const Json& bevelLoads = bevel["loads"];
+    EXPECT_NEAR(bevelLoads["efficiency"].get<double>(), 1, 1e-9) << "rolling at the mean pitch point";
+    EXPECT_NEAR(bevelLoads["members"][0]["T"].get<double>(), -1, 1e-12);
+    EXPECT_NEAR(bevelLoads["members"][1]["T"].get<double>(), 2, 1e-9);
+    EXPECT_GT(bevelLoads["Fn"].get<double>(), 0);
 }
 
 TEST(CliInfo, PairsWithoutDriveTorqueCarryNoForces) {

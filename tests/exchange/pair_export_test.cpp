@@ -61,18 +61,25 @@ TEST(PairExport, BothMembersStandSideBySideNamedByThePair) {
     EXPECT_NEAR(left - right, 5, 1e-9);
 }
 
-TEST(PairExport, DrawingsAndBevelPairsWriteNothing) {
+TEST(PairExport, DrawingsWriteNothing) {
     Settings settings;
     for (ExportFormat format : {ExportFormat::Svg, ExportFormat::Dxf}) {
         const ExportFileResult refused = exportPairFile(settings, worm(), format);
         ASSERT_FALSE(refused.ok());
         EXPECT_EQ(refused.message(), kPairAsMeshMessage);
     }
+}
+
+TEST(PairExport, ABevelPairWritesItsPinionAndGear) {
     GearPair bevel;
     bevel.fields = BevelFields{};
-    const ExportFileResult nothing = exportPairFile(settings, bevel, ExportFormat::Stl);
-    ASSERT_FALSE(nothing.ok());
-    EXPECT_EQ(nothing.message(), kNothingToExportMessage);
+    const ExportFileResult file = exportPairFile(Settings{}, bevel, ExportFormat::Stl);
+    ASSERT_TRUE(file.ok()) << file.message();
+    EXPECT_EQ(file->fileName, "cs_bevelgear N15-30 M2.stl");
+    const std::vector<LaidOutMesh> meshes = layoutMeshes(pairExportParts(bevel), 0.01);
+    ASSERT_EQ(meshes.size(), 2u);
+    EXPECT_EQ(meshes[0].name, "Pinion");
+    EXPECT_EQ(meshes[1].name, "Gear");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "mesh/pair_model.h"
 
 #include "geometry/triangulate.h"
+#include "train/bevel_profile.h"
 #include "mesh/screw_gear.h"
 #include "mesh/worm_gear.h"
 #include "support/mesh_checks.h"
@@ -255,6 +256,37 @@ TEST(PairTurning, FollowerTurnsAtTheRatioAgainstTheHand) {
     }
     EXPECT_TRUE(wormPair(wormRecord(), kTol).selfLocking);
     EXPECT_FALSE(wormPair(left, kTol).selfLocking);
+
+    // Bevel gears turn opposite ways about their own axes, whatever the hand.
+    for (BevelTeeth teeth : {BevelTeeth::Straight, BevelTeeth::Spiral}) {
+        BevelFields f;
+        f.teeth = teeth;
+        GearPair bevel{.backlash = 0.3, .fields = f};
+        const PairModel model = bevelPair(bevel, kTol);
+        const auto a = model.rots(0), b = model.rots(2);
+        EXPECT_DOUBLE_EQ(b[0] - a[0], 2);
+        EXPECT_NEAR(b[1] - a[1], -1, 1e-12);
+        EXPECT_FALSE(model.selfLocking);
+        EXPECT_NEAR(model.play, 0.3 / 15, 1e-12) << "the backlash over the pinion's heel pitch radius";
+    }
+}
+
+TEST(PairPlacement, ABevelGearStandsOnItsBackAtEveryAngle) {
+    BevelFields hypoid;
+    hypoid.teeth = BevelTeeth::Spiral;
+    hypoid.offset = 5;
+    for (const BevelFields& f : {BevelFields{}, hypoid}) {
+        const PairModel model = bevelPair(GearPair{.fields = f}, kTol);
+        const auto gear = model.mesh(1), pinion = model.mesh(0);
+        for (double theta : {0.0, 1.3}) {
+            const auto at = model.place(theta);
+            double low = 1e300, pinionLow = 1e300;
+            for (const auto& v : gear->positions) low = std::min(low, apply(at[1], v)[2]);
+            for (const auto& v : pinion->positions) pinionLow = std::min(pinionLow, apply(at[0], v)[2]);
+            EXPECT_NEAR(low, 0, 1e-9) << theta;
+            EXPECT_GT(pinionLow, 0) << "above the ground";
+        }
+    }
 }
 
 // ---- the remembered model -------------------------------------------------
@@ -277,7 +309,10 @@ TEST(PairModelMemo, HandsBackTheLastModelWhileRecordAndToleranceStay) {
     EXPECT_EQ(changed->mesh(0, 0.02), mesh);
     EXPECT_NE(changed->mesh(0, 0.05), mesh);
     EXPECT_EQ(changed->meshes[0](0.02).triangles, mesh->triangles);
-    EXPECT_FALSE(pairModel(GearPair{.fields = BevelFields{}}, 0.05));
+    const auto bevel = pairModel(GearPair{.fields = BevelFields{}}, 0.05);
+    ASSERT_TRUE(bevel);
+    EXPECT_EQ(bevel->type, PairType::Bevel);
+    EXPECT_TRUE(std::holds_alternative<BevelSolution>(bevel->solution));
 }
 
 TEST(PairModelMemo, ARecordIsKnownByItsText) {
@@ -370,6 +405,46 @@ TEST(PairFaces, WheelsAndScrewGearsDecorateTheirUpperFace) {
     EXPECT_NEAR(screw[0][0].twist, 8 / (12 * std::sqrt(2.0)), 1e-9); // tan 45° / r
 }
 
+TEST(PairFaces, BevelGuidesLieOnTheHeelAndToeSpheresAndTheLabelsOnTheFlatFaces) {
+    GearPair pair{.fields = BevelFields{}};
+    const PairModel model = bevelPair(pair, kTol);
+    const BevelSolution& s = std::get<BevelSolution>(model.solution);
+    const PairFaces faces = model.faces({});
+    for (size_t i = 0; i < 2; ++i) {
+        const BevelMember& member = s.gears[i];
+        const BevelProfile cones = bevelCones(member);
+        const BevelBlank blank = bevelBlank(member, cones);
+        ASSERT_EQ(faces[i].size(), 9u);
+        int onHeel = 0, onToe = 0;
+        for (size_t k = 0; k < 8; ++k) {
+            const FaceDecor& face = faces[i][k];
+            ASSERT_EQ(face.spec.guides.size(), 1u);
+            const double rho = std::hypot(face.spec.guides[0].r, face.z);
+            const bool heel = std::abs(rho - member.R) < 1e-9, toe = std::abs(rho - blank.rhoIn) < 1e-9;
+            EXPECT_TRUE(heel || toe) << k;
+            EXPECT_EQ(face.flip, toe);
+            onHeel += heel;
+            onToe += toe;
+            const double cone = std::atan2(face.spec.guides[0].r, face.z);
+            const double expected[] = {cones.df, cones.db, member.delta, cones.da};
+            EXPECT_NEAR(cone, expected[static_cast<int>(face.spec.guides[0].kind)], 1e-12) << k;
+        }
+        EXPECT_EQ(onHeel, 4);
+        EXPECT_EQ(onToe, 4);
+        const FaceDecor& label = faces[i][8];
+        EXPECT_TRUE(label.spec.guides.empty());
+        EXPECT_DOUBLE_EQ(label.z, i == 0 ? blank.zBack : blank.zToe) << "the pinion's back, the gear's toe";
+        EXPECT_EQ(label.flip, i == 1);
+        const double rOut = i == 0 ? blank.rBack : blank.rIn;
+        ASSERT_TRUE(label.spec.marker);
+        EXPECT_NEAR(label.spec.marker->centre.x, std::max(blank.boreR + 1.2, rOut - 1.6), 1e-12);
+        EXPECT_FALSE(label.spec.label.empty());
+        EXPECT_GE(nearest(label.spec.label), blank.boreR);
+        EXPECT_LE(farthest(label.spec.label), rOut - 2.6 + 1e-9);
+        EXPECT_DOUBLE_EQ(label.spec.mark, std::max(1.6, std::min(4.0, 0.12 * rOut)));
+    }
+}
+
 TEST(PairFaces, LabelsNameTheMemberItsCountAndSizes) {
     struct Case {
         GearPair pair;
@@ -377,11 +452,19 @@ TEST(PairFaces, LabelsNameTheMemberItsCountAndSizes) {
         UnitSystem units;
         const char* text;
     };
+    const GearPair bevel{.fields = BevelFields{}};
+    BevelFields offset;
+    offset.teeth = BevelTeeth::Spiral;
+    offset.offset = 5;
+    const GearPair hypoid{.fields = offset}; // the pinion grows with the offset
     for (const Case& c : {Case{wormRecord(), 0, UnitSystem::Metric, "Worm M2 Z=1 D=20mm PA=20"},
                           Case{wormRecord(), 1, UnitSystem::Metric, "Wheel M2 N=30 D=60mm PA=20"},
                           Case{wormRecord(), 0, UnitSystem::Imperial, "Worm Z=1 Pitch D=0.787 P=12.7 PA=20"},
                           Case{screwRecord(), 0, UnitSystem::Metric, "Gear 1 M2 N=12 D=33.94mm PA=20"},
-                          Case{screwRecord(), 1, UnitSystem::Imperial, "Gear 2 N=24 Pitch D=2.673 P=12.7 PA=20"}})
+                          Case{screwRecord(), 1, UnitSystem::Imperial, "Gear 2 N=24 Pitch D=2.673 P=12.7 PA=20"},
+                          Case{bevel, 0, UnitSystem::Metric, "Pinion M2 N=15 D=30mm PA=20"},
+                          Case{bevel, 1, UnitSystem::Imperial, "Gear N=30 Pitch D=2.362 P=12.7 PA=20"},
+                          Case{hypoid, 0, UnitSystem::Metric, "Pinion M2.26 N=15 D=33.87mm PA=20"}})
         EXPECT_EQ(pairLabelText(c.pair, c.member, c.units), c.text);
 }
 

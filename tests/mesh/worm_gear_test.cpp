@@ -37,27 +37,6 @@ double maxRadiusAt(const MeshData& mesh, double z) {
     return r;
 }
 
-// ---- sampling -------------------------------------------------------------
-
-TEST(AdaptiveSamples, HalvesUntilChordsFitButAlwaysGivesTheLeastPieces) {
-    auto line = [](double t) { return Point{2 * t, 1 - t}; };
-    EXPECT_EQ(adaptiveSamples(line, 0, 1, 0.01), (std::vector<double>{0, 0.5, 1}));
-    EXPECT_EQ(adaptiveSamples(line, 0, 1, 0.01, 8).size(), 9u);
-
-    auto arc = [](double t) { return Point{10 * std::cos(t), 10 * std::sin(t)}; };
-    const std::vector<double> ts = adaptiveSamples(arc, 0, kPi, 0.01);
-    EXPECT_EQ(ts.front(), 0);
-    EXPECT_EQ(ts.back(), kPi);
-    for (size_t i = 0; i + 1 < ts.size(); ++i) {
-        ASSERT_LT(ts[i], ts[i + 1]);
-        const Point mid = arc((ts[i] + ts[i + 1]) / 2), chord = (arc(ts[i]) + arc(ts[i + 1])) * 0.5;
-        EXPECT_LE(length(mid - chord), 0.01);
-    }
-    // Ten halvings at most.
-    auto wiggle = [](double t) { return Point{t, std::sin(5000 * t)}; };
-    EXPECT_EQ(adaptiveSamples(wiggle, 0, 1, 1e-9).size(), 1025u);
-}
-
 // ---- the worm -------------------------------------------------------------
 
 TEST(WormSection, ThreadIsHalfThePitchAtTheReferenceRadiusAndClosesCounterClockwise) {

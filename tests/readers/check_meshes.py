@@ -88,6 +88,10 @@ CASES = [
     ("worm-pair-cylindrical", document(change=pair({"type": "worm", "starts": 2, "hand": "left", "shaftLen": 0})),
      ["--pair", "1"], None),
     ("screw-pair", document(change=pair({"type": "screw", "backlash": 0.1})), ["--pair", "1"], None),
+    ("bevel-pair", document(change=pair({"type": "bevel", "backlash": 0.1})), ["--pair", "1"], None),
+    ("bevel-pair-spiral-hypoid",
+     document(change=pair({"type": "bevel", "teeth": "spiral", "hand": "right", "offset": 5, "bore1": 0})),
+     ["--pair", "1"], None),
 ]
 
 

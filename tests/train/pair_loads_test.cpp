@@ -1,5 +1,7 @@
 #include "train/pair_loads.h"
 
+#include "train/bevel_profile.h"
+#include "train/bevel_solution.h"
 #include "train/pair_solution.h"
 
 #include <gtest/gtest.h>
@@ -66,16 +68,36 @@ TEST(PairSizes, TheDefaultScrewPair) {
     EXPECT_EQ(pairDesignation(screw), "N12/24");
 }
 
-TEST(PairSizes, BevelPairsAreNamedButNotYetWorkedOut) {
-    const GearPair bevel = pairOf(PairType::Bevel, {{"teeth", "spiral"}, {"offset", 2}});
-    EXPECT_EQ(pairDesignation(bevel), "N15/30 spiral hypoid");
-    EXPECT_EQ(pairDesignation(pairOf(PairType::Bevel)), "N15/30");
+TEST(PairSizes, TheDefaultBevelPairAndItsNames) {
+    const GearPair bevel = pairOf(PairType::Bevel);
+    const BevelSizes s = std::get<BevelSizes>(*pairSizes(bevel));
+    EXPECT_DOUBLE_EQ(s.ratio, 2);
+    EXPECT_NEAR(s.delta1, std::atan(0.5), 1e-12);
+    EXPECT_NEAR(s.delta2, kPi / 2 - std::atan(0.5), 1e-12);
+    EXPECT_NEAR(s.R, 15 * std::sqrt(5.0), 1e-12);
+    EXPECT_NEAR(s.d1, 30, 1e-9);
+    EXPECT_NEAR(s.d2, 60, 1e-9);
+    EXPECT_EQ(s.beta1, 0);
+    EXPECT_EQ(s.beta2, 0);
+    EXPECT_NEAR(s.offset, 0, 1e-12);
+    EXPECT_EQ(s.b, 10);
     EXPECT_DOUBLE_EQ(pairRatio(bevel), 0.5);
-    EXPECT_FALSE(pairSizes(bevel));
-    EXPECT_FALSE(pairLoads(bevel, 1, 1));
-    EXPECT_TRUE(pairLineOfAction(bevel, 1).empty());
-    EXPECT_EQ(pairSummary(bevel, UnitContext{}), "");
-    EXPECT_TRUE(pairInfo(bevel, 1, PairDrive{6, 1, 1}, UnitContext{}).empty());
+    EXPECT_EQ(pairDesignation(bevel), "N15/30");
+    EXPECT_EQ(pairDesignation(pairOf(PairType::Bevel, {{"teeth", "spiral"}, {"offset", 2}})), "N15/30 spiral hypoid");
+
+    // Offset towards the side of its hand, a spiral pinion's spiral angle
+    // grows and so does the pinion; with the other hand both shrink.
+    const BevelSizes left = std::get<BevelSizes>(*pairSizes(pairOf(PairType::Bevel, {{"teeth", "spiral"}, {"offset", 5}})));
+    EXPECT_NEAR(left.offset, 5, 1e-9);
+    EXPECT_LT(left.beta1, -35 * kDeg);
+    EXPECT_NEAR(left.beta2, 35 * kDeg, 1e-12);
+    EXPECT_GT(left.d1, 30);
+    const BevelSizes right = std::get<BevelSizes>(
+        *pairSizes(pairOf(PairType::Bevel, {{"teeth", "spiral"}, {"offset", 5}, {"hand", "right"}})));
+    EXPECT_GT(right.beta1, 0);
+    EXPECT_LT(right.beta1, 35 * kDeg);
+    EXPECT_LT(right.d1, 30);
+    EXPECT_NEAR(right.d2, 60, 1e-9) << "the gear stays as it is";
 }
 
 TEST(PairLoads, TheDefaultWormUnderOneNewtonMetre) {
@@ -150,8 +172,56 @@ TEST(PairLoads, ScrewEfficiencyFollowsTheFollowersHelixAngle) {
     }
 }
 
+TEST(PairLoads, AStraightBevelPairRollsAtThePitchPoint) {
+    // No sliding at the mean pitch point, so nothing is lost there; the
+    // forces are the textbook ones of a straight bevel pinion.
+    const GearPair bevel = pairOf(PairType::Bevel);
+    const double delta1 = std::atan(0.5), rm = (15 * std::sqrt(5.0) - 5) * std::sin(delta1);
+    const double tanA = std::tan(20 * kDeg);
+    for (int direction : {1, -1}) {
+        const PairLoads loads = *pairLoads(bevel, 1, direction);
+        EXPECT_NEAR(loads.sliding, 0, 1e-9);
+        EXPECT_NEAR(loads.efficiency, 1, 1e-12);
+        EXPECT_NEAR(loads.members[0].T, -1, 1e-12);
+        EXPECT_NEAR(loads.members[1].T, 2, 1e-12);
+        const double Ft = 1000 / rm;
+        EXPECT_NEAR(std::abs(loads.members[0].Ft), Ft, 1e-9);
+        EXPECT_NEAR(loads.members[0].Fa, Ft * tanA * std::sin(delta1), 1e-9) << "away from the apex";
+        EXPECT_NEAR(loads.members[0].Fr, -Ft * tanA * std::cos(delta1), 1e-9) << "towards its axis";
+        EXPECT_NEAR(loads.members[1].Fa, -loads.members[0].Fr, 1e-9) << "the pinion's radial is the gear's axial";
+        EXPECT_NEAR(loads.Fn, Ft / std::cos(20 * kDeg), 1e-9);
+    }
+}
+
+TEST(PairLoads, SpiralAndHypoidBevelPairs) {
+    struct Case {
+        Json patch;
+        bool slides;
+    } cases[] = {
+        {{{"teeth", "spiral"}}, false},
+        {{{"teeth", "spiral"}, {"hand", "right"}, {"shaftAngle", 70 * kDeg}}, false},
+        {{{"teeth", "spiral"}, {"offset", 6}}, true},
+        {{{"offset", -4}, {"N1", 11}}, true},
+    };
+    for (const Case& c : cases) {
+        const GearPair bevel = pairOf(PairType::Bevel, c.patch);
+        for (int direction : {1, -1}) {
+            const PairLoads loads = *pairLoads(bevel, 1.5, direction);
+            EXPECT_EQ(loads.sliding > 1e-6, c.slides) << c.patch.dump();
+            EXPECT_GT(loads.efficiency, 0.9) << c.patch.dump();
+            EXPECT_LE(loads.efficiency, 1 + 1e-12) << c.patch.dump();
+            EXPECT_NEAR(loads.members[1].T, 1.5 * loads.efficiency / loads.ratio, 1e-9) << c.patch.dump();
+            for (const MemberLoad& m : loads.members)
+                for (double v : {m.Ft, m.Fa, m.Fr}) EXPECT_TRUE(std::isfinite(v)) << c.patch.dump();
+        }
+        // Turned the other way, a spiral's axial force changes side.
+        if (!c.slides)
+            EXPECT_LT(pairLoads(bevel, 1, 1)->members[0].Fa * pairLoads(bevel, 1, -1)->members[0].Fa, 0) << c.patch.dump();
+    }
+}
+
 TEST(PairLoads, NoTorqueGivesNoForcesAndNoEfficiency) {
-    for (PairType type : {PairType::Worm, PairType::Screw}) {
+    for (PairType type : {PairType::Worm, PairType::Screw, PairType::Bevel}) {
         const PairLoads loads = *pairLoads(pairOf(type), 0, 1);
         EXPECT_EQ(loads.Fn, 0);
         EXPECT_EQ(loads.efficiency, 0);
@@ -161,7 +231,7 @@ TEST(PairLoads, NoTorqueGivesNoForcesAndNoEfficiency) {
             EXPECT_EQ(m.Fa, 0);
             EXPECT_EQ(m.Fr, 0);
         }
-        EXPECT_GT(loads.sliding, 0) << "the teeth still slide";
+        if (type != PairType::Bevel) EXPECT_GT(loads.sliding, 0) << "the teeth still slide";
     }
 }
 
@@ -231,6 +301,56 @@ TEST(PairLineOfAction, LiesInsideBothTipCylindersThroughThePitchPoint) {
         }
         EXPECT_GT(std::abs(ends[0][0] - ends[1][0]) + std::abs(ends[0][2] - ends[1][2]), 1e-3)
             << "turning the other way loads the other flank";
+    }
+}
+
+TEST(PairLineOfAction, BevelArcsLieOnTheHeelAndToeSpheresInsideBothTipCones) {
+    for (const Json& patch : {Json::object(), Json{{"teeth", "spiral"}}, Json{{"teeth", "spiral"}, {"offset", 5}}}) {
+        const GearPair bevel = pairOf(PairType::Bevel, patch);
+        const BevelSolution s = bevelSolution(bevel);
+        const auto& apex = s.gears[1].frame.origin;
+        std::array<double, 2> tipCone = {bevelCones(s.gears[0]).da, bevelCones(s.gears[1]).da};
+        std::vector<std::array<double, 3>> first;
+        for (int direction : {1, -1}) {
+            const std::vector<Polyline3> arcs = pairLineOfAction(bevel, direction);
+            ASSERT_EQ(arcs.size(), 2u) << patch.dump();
+            const double radii[2] = {s.gears[1].R, s.gears[1].R - s.gears[1].b};
+            for (size_t k = 0; k < 2; ++k) {
+                ASSERT_GT(arcs[k].size(), 10u);
+                for (size_t i = 0; i < arcs[k].size(); ++i) {
+                    const auto& p = arcs[k][i];
+                    std::array<double, 3> d;
+                    for (int j = 0; j < 3; ++j) d[j] = p[j] - apex[j];
+                    EXPECT_NEAR(std::hypot(d[0], d[1], d[2]), radii[k], 1e-9);
+                    for (size_t m = 0; m < 2; ++m) {
+                        const auto& o = s.gears[m].frame.origin;
+                        const auto& z = s.gears[m].frame.Z;
+                        const std::array<double, 3> r = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+                        const double cone = std::acos((r[0] * z[0] + r[1] * z[1] + r[2] * z[2]) / std::hypot(r[0], r[1], r[2]));
+                        EXPECT_LE(cone, tipCone[m] + 1e-9) << patch.dump();
+                    }
+                    if (i > 0) {
+                        const auto& q = arcs[k][i - 1];
+                        EXPECT_LE(std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]), 0.002 * radii[k] + 1e-9);
+                    }
+                }
+            }
+            // The heel arc passes the contact's direction.
+            double closest = 1e300;
+            for (const auto& p : arcs[0]) {
+                std::array<double, 3> d, c;
+                for (int j = 0; j < 3; ++j) d[j] = p[j] - apex[j], c[j] = s.contact[j] - apex[j];
+                const double k = radii[0] / std::hypot(c[0], c[1], c[2]);
+                closest = std::min(closest, std::hypot(d[0] - k * c[0], d[1] - k * c[1], d[2] - k * c[2]));
+            }
+            EXPECT_LT(closest, 0.002 * radii[0]);
+            if (first.empty()) first = {arcs[0].front(), arcs[0].back()};
+            else
+                EXPECT_GT(std::hypot(first[1][0] - arcs[0].back()[0], first[1][1] - arcs[0].back()[1],
+                                     first[1][2] - arcs[0].back()[2]),
+                          1)
+                    << "turning the other way loads the other flank";
+        }
     }
 }
 
@@ -342,6 +462,77 @@ TEST(PairTexts, AThroatedWheelsRowsAndZeroTorque) {
     EXPECT_EQ(rowOf(info, "Efficiency (μ 0.1)")->value, "0 %");
     EXPECT_EQ(rowOf(info, "Normal Fn")->value, "0 N");
     for (const PairInfoLine& line : info) EXPECT_EQ(line.value.find("—"), std::string::npos) << line.label;
+}
+
+TEST(PairTexts, BevelSummaries) {
+    EXPECT_EQ(pairSummary(pairOf(PairType::Bevel), UnitContext{}),
+              "Ratio 2:1 · pitch cones 26.57° / 63.43° · cone distance 33.54 mm · pitch ⌀ 30 mm / 60 mm");
+    EXPECT_EQ(pairSummary(pairOf(PairType::Bevel, {{"teeth", "spiral"}}), UnitContext{}),
+              "Ratio 2:1 · pitch cones 26.57° / 63.43° · cone distance 33.54 mm · pitch ⌀ 30 mm / 60 mm · "
+              "spiral 35° / 35°");
+    const std::string hypoid = pairSummary(pairOf(PairType::Bevel, {{"offset", 3}}), UnitContext{});
+    EXPECT_NE(hypoid.find(" · spiral "), std::string::npos) << hypoid;
+    EXPECT_EQ(pairListText(pairOf(PairType::Bevel), 1, 6), "#1 - N15/30 - ratio: 0.5 - RPM: 6.00/3.00 - Bevel Gear");
+    EXPECT_EQ(pairDriveText(pairOf(PairType::Bevel), 6),
+              "Turned by the main drive (Animation · Speed) — Pinion: 6 rpm, Gear: 3 rpm.");
+}
+
+TEST(PairTexts, TheBevelPairsInfoBox) {
+    const std::vector<PairInfoLine> info =
+        pairInfo(pairOf(PairType::Bevel, {{"backlash", 0.15}}), 2, PairDrive{6, 1, 1}, UnitContext{});
+    struct Row {
+        const char* label;
+        const char* value;
+    } rows[] = {
+        {"Pair", "#2 Bevel Gear"},
+        {"Ratio", "0.5 (2 : 1)"},
+        {"Speed pinion / gear", "6 rpm / 3 rpm"},
+        {"Shaft angle", "90°"},
+        {"Offset", "none: the axes meet"},
+        {"Efficiency (μ 0.1)", "100 %"},
+        {"Backlash", "0.15 mm: the pinion turns 0.573° through it"},
+        {"Torque pinion", "1 N·m"},
+        {"Torque gear", "2 N·m"},
+    };
+    for (const Row& r : rows) {
+        const PairInfoLine* line = rowOf(info, r.label);
+        ASSERT_TRUE(line) << r.label;
+        EXPECT_EQ(line->value, r.value) << r.label;
+    }
+    // The members, each under its heading.
+    std::vector<std::string> values;
+    for (const PairInfoLine& line : info)
+        if (line.label == "Teeth" || line.label == "Outer reference Ø" || line.label == "Outer module" ||
+            line.label == "Pitch cone / Tip / Root" || line.label == "Outer cone distance" ||
+            line.label == "Face width" || line.label == "Undercut")
+            values.push_back(line.value);
+    EXPECT_EQ(values, (std::vector<std::string>{"15, straight", "30 mm", "2 mm", "26.57° / 29.98° / 22.3°",
+                                                "33.541 mm", "10 mm", "yes", "30, straight", "60 mm", "2 mm",
+                                                "63.43° / 66.85° / 59.17°", "33.541 mm", "10 mm", "no"}));
+    std::vector<std::string> headings;
+    for (const PairInfoLine& line : info)
+        if (line.heading) headings.push_back(line.label);
+    EXPECT_EQ(headings, (std::vector<std::string>{"Pinion", "Gear", "Mesh", "Loads (from Drive 1)",
+                                                  "Tooth force on the pinion", "Tooth force on the gear"}));
+    for (const PairInfoLine& line : info)
+        if (line.label == "Axial Fa") {
+            EXPECT_NE(line.value.find(" N away from the apex"), std::string::npos) << line.value;
+            EXPECT_FALSE(line.warning);
+        }
+
+    const std::vector<PairInfoLine> hypoid =
+        pairInfo(pairOf(PairType::Bevel, {{"teeth", "spiral"}, {"offset", 5}}), 1, PairDrive{6, 1, 1}, UnitContext{});
+    const BevelSolution s = bevelSolution(pairOf(PairType::Bevel, {{"teeth", "spiral"}, {"offset", 5}}));
+    EXPECT_EQ(rowOf(hypoid, "Offset (hypoid)")->value,
+              "5 mm, pinion turned " + formatNumber(s.eps / kDeg, 2) + "°");
+    EXPECT_EQ(rowOf(hypoid, "Teeth")->value, "15, spiral " + formatNumber(-s.gears[0].beta / kDeg, 2) + "° left hand");
+    bool towards = false;
+    for (const PairInfoLine& line : hypoid)
+        if (line.label == "Axial Fa" && line.value.find("towards the apex") != std::string::npos) {
+            towards = true;
+            EXPECT_TRUE(line.warning);
+        }
+    EXPECT_TRUE(towards) << "a spiral pinion driven this way is drawn towards the apex";
 }
 
 TEST(PairTexts, TheScrewPairsInfoBox) {
