@@ -317,8 +317,8 @@ void View3d::updatePair(double nowMs) {
     }
 }
 
-Frame3d View3d::buildPairFrame() {
-    const Settings& settings = editor_.model().design().settings;
+// A frame's counter, canvas, camera and colours.
+Frame3d View3d::frameHeader() const {
     Frame3d f;
     f.number = frameNumber_;
     f.width = orbit_.canvasWidth();
@@ -326,6 +326,12 @@ Frame3d View3d::buildPairFrame() {
     f.pixelRatio = pixelRatio_;
     f.camera = orbit_.camera();
     f.colours = colours_;
+    return f;
+}
+
+Frame3d View3d::buildPairFrame() {
+    const Settings& settings = editor_.model().design().settings;
+    Frame3d f = frameHeader();
     size_t decor = 0;
     for (const PairPart& part : pairParts_) {
         const std::shared_ptr<const MeshData> mesh = pair_->mesh(part.index);
@@ -377,13 +383,7 @@ std::optional<double> View3d::pairPointer(double x, double y) const {
 
 Frame3d View3d::buildFrame() {
     const Settings& settings = editor_.model().design().settings;
-    Frame3d f;
-    f.number = frameNumber_;
-    f.width = orbit_.canvasWidth();
-    f.height = orbit_.canvasHeight();
-    f.pixelRatio = pixelRatio_;
-    f.camera = orbit_.camera();
-    f.colours = colours_;
+    Frame3d f = frameHeader();
     for (const DrawItem& item : buildDrawList(parts_, selectedObject(editor_.doc()))) {
         if (!meshes_[item.part] || meshes_[item.part]->empty()) continue;
         f.meshes.push_back(

@@ -95,6 +95,7 @@ private:
     void syncPair();
     PairDriving pairDriving() const;
     void updatePair(double nowMs);
+    Frame3d frameHeader() const;
     Frame3d buildPairFrame();
     std::optional<PairMarker> pairMarkerAt(double x, double y) const;
     std::optional<double> pairPointer(double x, double y) const;
