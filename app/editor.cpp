@@ -395,7 +395,10 @@ void Editor::togglePlay() { cogsmith::togglePlay(clock_, train_.motion()); }
 
 void Editor::freeze() { cogsmith::freeze(clock_); }
 
-void Editor::resetAnimation() { cogsmith::resetAnimation(clock_, train_.motion()); }
+void Editor::resetAnimation() {
+    cogsmith::resetAnimation(clock_, train_.motion());
+    view3d_.haltPair();
+}
 
 void Editor::setCanvasSize(double width, double height) {
     stage_.setCanvas(width, height);

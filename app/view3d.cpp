@@ -86,6 +86,12 @@ PairDriving View3d::pairDriving() const {
     return d;
 }
 
+void View3d::haltPair() {
+    if (!pair_) return;
+    pair_->halt(editor_.thetas().empty() ? 0 : editor_.thetas().front(), pairDriving());
+    dirtyPicture_ = true;
+}
+
 void View3d::syncPair() {
     const std::optional<int> id = editor_.selectedPair();
     const Json* record = id ? findPair(editor_.doc(), *id) : nullptr;

@@ -57,6 +57,9 @@ public:
     void setPixelRatio(double ratio);
     // Draw again on the next frame (a restored rendering context).
     void invalidate() { dirtyPicture_ = true; }
+    // The animation was reset: a shown pair forgets its hand and its
+    // follower rests on the driver again.
+    void haltPair();
 
     // Every display refresh in 3D mode: the camera steps, a pending fit runs,
     // the parts follow the train, and the frame is drawn when anything

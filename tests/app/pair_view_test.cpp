@@ -132,6 +132,22 @@ TEST_F(PairViewTest, TheDriveTurnsBothMembersAtTheRatio) {
     EXPECT_NE(last().meshes[1].model.m, model0.m) << "drawn at the new angles";
 }
 
+TEST_F(PairViewTest, ResettingTheAnimationPutsTheFollowerBackOnItsDriver) {
+    addPair("screw");
+    editor.setPairField(*editor.selectedPair(), "backlash", 1);
+    tick();
+    editor.togglePlay();
+    tick(30);
+    editor.togglePlay();
+    tick(60);
+    const PairScene& scene = *editor.view3d().pairScene();
+    ASSERT_NE(scene.follower(), theta()) << "the follower trails across the backlash";
+    editor.resetAnimation();
+    tick();
+    EXPECT_EQ(theta(), 0);
+    EXPECT_EQ(scene.follower(), 0);
+}
+
 TEST_F(PairViewTest, AHandOnTheSelfLockingWormsWheelLeavesTheWormStanding) {
     addPair("worm");
     const PairScene& scene = *editor.view3d().pairScene();
