@@ -298,7 +298,7 @@ void View3d::updatePair(double nowMs) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     lastPairStep_ = nowMs;
     const double theta = editor_.thetas().empty() ? 0 : editor_.thetas().front();
-    const double moved = pair_->step(theta, std::min(dt, 0.1), nowMs, pairDriving());
+    const double moved = pair_->step(theta, std::min(dt, 0.1), pairDriving());
     if (moved != 0) editor_.turnMainDrive(moved);
     const double now = editor_.thetas().empty() ? 0 : editor_.thetas().front();
     const Settings& settings = editor_.model().design().settings;
@@ -351,7 +351,7 @@ Frame3d View3d::buildPairFrame() {
     }
     if (settings.grid)
         f.grid = groundGridBelow(f.camera, f.width, f.height, pairLowest_, settings.unitSystem == UnitSystem::Metric);
-    if (settings.lineOfAction) f.overlay.lines = pair_->lines();
+    if (settings.lineOfAction) f.overlay.lines = pair_->lines(pairDriving());
     return f;
 }
 

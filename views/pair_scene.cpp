@@ -161,8 +161,8 @@ double PairScene::lowestZ() const {
     return lowest;
 }
 
-std::vector<std::vector<Vec3>> PairScene::lines() const {
-    const int d = handDirection_.value_or(1) * (followerByHand_ ? -1 : 1);
+std::vector<std::vector<Vec3>> PairScene::lines(const PairDriving& driving) const {
+    const int d = direction(driving) * (followerByHand_ ? -1 : 1);
     std::vector<std::vector<Vec3>> out;
     for (const Polyline3& line : pairLineOfAction(pair_, d)) {
         std::vector<Vec3> points;
@@ -203,8 +203,7 @@ double PairScene::moveMember(int member, double delta, double theta, const PairD
     return next.theta - theta;
 }
 
-double PairScene::step(double theta, double dt, double nowMs, const PairDriving& driving) {
-    (void)nowMs;
+double PairScene::step(double theta, double dt, const PairDriving& driving) {
     if (!driving.stopped) {
         turn_.reset();
         throw_.reset();

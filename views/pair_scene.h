@@ -83,8 +83,9 @@ public:
     // The box of the members' bounding cylinders, and its lowest point.
     FitBox fitBox() const;
     double lowestZ() const;
-    // The line of action, reversed while the follower is turned by hand.
-    std::vector<std::vector<Vec3>> lines() const;
+    // The line of action in the direction of motion (the last hand's, else
+    // drive 1's), reversed while the follower is turned by hand.
+    std::vector<std::vector<Vec3>> lines(const PairDriving& driving) const;
 
     // The heads-up lines: each member's turns since rest ("Worm 1.25 rev",
     // "Wheel 0.04 rev") and "ratio " with the follower's turns per driver turn.
@@ -98,7 +99,7 @@ public:
     // Per frame, after drive 1 moved to θ: the follower follows the driver,
     // then a hand or a throw moves a member. Gives the change of drive 1's
     // angle the hand or the throw asks for (0 when none).
-    double step(double theta, double dt, double nowMs, const PairDriving& driving);
+    double step(double theta, double dt, const PairDriving& driving);
 
     // The markers a hand can grab at θ (only members that turn).
     std::vector<PairMarker> markers(double theta, const FaceContext& context) const;

@@ -33,7 +33,7 @@ double handTurn(PairScene& scene, int member, double by, int frames, double& the
     for (int i = 1; i <= frames; ++i) {
         now += 16;
         scene.moveTurn(start + by * i / frames, now);
-        theta += scene.step(theta, 0.016, now, driving);
+        theta += scene.step(theta, 0.016, driving);
     }
     return theta;
 }
@@ -44,7 +44,7 @@ TEST(PairScene, TheFollowerTurnsAtTheRatioWithTheDrive) {
         const std::array<double, 2> a0 = scene.angles(0);
         PairDriving running;
         running.stopped = false;
-        EXPECT_EQ(scene.step(1.5, 0.016, 16, running), 0) << type << ": the drive moves nothing by itself";
+        EXPECT_EQ(scene.step(1.5, 0.016, running), 0) << type << ": the drive moves nothing by itself";
         const std::array<double, 2> a1 = scene.angles(1.5);
         EXPECT_NEAR(a1[0] - a0[0], 1.5 * scene.model().turns[0].rate, 1e-12) << type;
         EXPECT_NEAR(a1[1] - a0[1], 1.5 * scene.model().turns[1].rate, 1e-12) << type;
@@ -58,13 +58,13 @@ TEST(PairScene, WithBacklashTheFollowerWaitsOrTakesUpTheGap) {
     PairScene scene = sceneOf(Json{{"type", "screw"}, {"backlash", 0.5}}, 0, waits);
     const double v = scene.model().play / 2;
     ASSERT_GT(v, 0.001);
-    scene.step(0.5 * v, 0.016, 16, waits);
+    scene.step(0.5 * v, 0.016, waits);
     EXPECT_NEAR(scene.follower(), 0, 1e-12);
-    scene.step(3 * v, 0.016, 32, waits);
+    scene.step(3 * v, 0.016, waits);
     EXPECT_NEAR(scene.follower(), 2 * v, 1e-12);
     // Without it the follower runs on the loaded flank at once.
     PairScene taut = sceneOf(Json{{"type", "screw"}, {"backlash", 0.5}});
-    taut.step(0.25, 0.016, 16, PairDriving{});
+    taut.step(0.25, 0.016, PairDriving{});
     EXPECT_NEAR(taut.follower(), 0.25 - v, 1e-12);
 }
 
@@ -108,7 +108,7 @@ TEST(PairScene, AQuickReleaseThrowsThePairUntilItDiesDown) {
     scene.endTurn(now + 20);
     ASSERT_TRUE(scene.throwing());
     const double released = theta;
-    for (int i = 0; i < 600 && scene.throwing(); ++i) theta += scene.step(theta, 0.016, now += 16, PairDriving{});
+    for (int i = 0; i < 600 && scene.throwing(); ++i) theta += scene.step(theta, 0.016, PairDriving{});
     EXPECT_FALSE(scene.throwing());
     EXPECT_GT(theta - released, 0.5) << "it ran on in the direction of the hand";
     // Let go after a pause: it stays.
@@ -117,13 +117,26 @@ TEST(PairScene, AQuickReleaseThrowsThePairUntilItDiesDown) {
     EXPECT_FALSE(scene.throwing());
 }
 
+TEST(PairScene, TheLineOfActionFollowsTheDirectionOfMotion) {
+    PairScene scene = sceneOf(Json{{"type", "screw"}});
+    PairDriving backwards;
+    backwards.driveDirection = -1;
+    const auto forward = scene.lines(PairDriving{});
+    ASSERT_EQ(forward.size(), 1u);
+    EXPECT_NE(forward.front().front().x, scene.lines(backwards).front().front().x) << "drive 1 turning back";
+    // A hand turning the driver forwards outranks the drive's direction.
+    double theta = 0, now = 0;
+    handTurn(scene, 0, 0.3, 20, theta, now, backwards);
+    EXPECT_EQ(scene.lines(backwards).front().front().x, forward.front().front().x);
+}
+
 TEST(PairScene, StartingTheAnimationEndsTheHandAndNoHandTakesARunningPair) {
     PairScene scene = sceneOf(Json{{"type", "worm"}});
     PairDriving running;
     running.stopped = false;
     EXPECT_FALSE(scene.startTurn(0, 0, 0, running, 0));
     ASSERT_TRUE(scene.startTurn(0, 0, 0, PairDriving{}, 0));
-    scene.step(0, 0.016, 16, running);
+    scene.step(0, 0.016, running);
     EXPECT_FALSE(scene.turning());
 }
 
@@ -155,7 +168,7 @@ TEST(PairScene, TheFitBoxHoldsBothMembersAndEveryMarkerSitsOnItsMember) {
             PairScene held = sceneOf(Json{{"type", type}}, 0.7);
             double theta = 0.7, now = 0;
             ASSERT_TRUE(held.startTurn(m.member, held.pointerAngle(m.member, m.centre), theta, PairDriving{}, now));
-            theta += held.step(theta, 0.016, 16, PairDriving{});
+            theta += held.step(theta, 0.016, PairDriving{});
             EXPECT_NEAR(theta, 0.7, 1e-9) << type;
         }
     }
