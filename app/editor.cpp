@@ -34,12 +34,6 @@ constexpr const char* kNo3dNote =
     "This browser has no WebGL2, so the 3D preview can't be shown.\n"
     "The 3D properties on the left still work and are used by the exports.";
 
-// The display switches in the order their hide classes appear on the page root.
-constexpr std::pair<const char*, const char*> kHideClasses[] = {
-    {"grid", "hide-grid"},         {"guides", "hide-guides"},         {"labels", "hide-labels"},
-    {"centerMarks", "hide-marks"}, {"curveTypes", "hide-curves"},     {"bezierNodes", "hide-nodes"},
-    {"lineOfAction", "hide-loa"}};
-
 void notifyAll(const std::vector<std::function<void()>>& listeners) {
     // A copy: a listener may subscribe another one while being called.
     const auto copy = listeners;
@@ -63,7 +57,7 @@ bool settingOn(const Document& doc, const std::string& key) {
 } // namespace
 
 Editor::Editor(platform::Platform& platform)
-    : platform_(platform), doc_(defaultDocument()), scene_(tree_), view3d_(*this, platform.scene) {
+    : platform_(platform), doc_(defaultDocument()), scene_(tree_), view3d_(train3d_, platform.scene) {
     saveFile_ = [this](const std::string& name, const std::string& mime, const std::vector<std::uint8_t>& data) {
         platform_.page.saveFile(name, mime, data);
     };
@@ -502,10 +496,9 @@ void Editor::pageHidden() {
 }
 
 std::string Editor::rootClass() const {
-    std::string classes(themeName(readSettings(doc_).theme));
-    for (const auto& [key, hide] : kHideClasses)
-        if (!settingOn(doc_, key)) classes += std::string(" ") + hide;
-    return classes;
+    const Settings settings = readSettings(doc_);
+    const std::string hidden = hideClasses(settings);
+    return std::string(themeName(settings.theme)) + (hidden.empty() ? "" : " ") + hidden;
 }
 
 int Editor::onChange(std::function<void()> listener) {

@@ -258,6 +258,27 @@ private:
     SceneTree tree_;
     Scene2D scene_;
     Stage stage_;
+    // What the 3D view reads of the editor and sends back to it.
+    class Train3d final : public View3dTrain {
+    public:
+        explicit Train3d(Editor& editor) : editor_(editor) {}
+        const Document& doc() const override { return editor_.doc(); }
+        const TrainModel& model() const override { return editor_.model(); }
+        const DriveAngles& thetas() const override { return editor_.thetas(); }
+        bool stopped() const override { return editor_.clock().stopped; }
+        std::optional<int> selectedPair() const override { return editor_.selectedPair(); }
+        void select(std::optional<int> id) override { editor_.select(id); }
+        bool startHandTurn(int id, const std::string& member, Point world) override {
+            return editor_.startHandTurn(id, member, world);
+        }
+        void moveHandTurn(Point world) override { editor_.moveHandTurn(world); }
+        void endHandTurn() override { editor_.endHandTurn(); }
+        void turnMainDrive(double delta) override { editor_.turnMainDrive(delta); }
+
+    private:
+        Editor& editor_;
+    };
+    Train3d train3d_{*this};
     View3d view3d_;
     HandState hand_;
     std::optional<int> pressedId_;

@@ -1,6 +1,5 @@
 #include "app/view3d.h"
 
-#include "app/editor.h"
 #include "document/gear_pair.h"
 #include "document/numbers.h"
 #include "exchange/export_parts.h"
@@ -57,7 +56,7 @@ double number(const Json& record, const char* key) {
 
 } // namespace
 
-View3d::View3d(Editor& editor, platform::SceneSink& sink) : editor_(editor), sink_(sink) {}
+View3d::View3d(View3dTrain& train, platform::SceneSink& sink) : train_(train), sink_(sink) {}
 
 bool View3d::available() const { return sink_.can3d(); }
 
@@ -68,19 +67,19 @@ void View3d::enter() {
 }
 
 void View3d::sync() {
-    const LayerTracker::Sync s = layers_.sync(editor_.kinematics(), selectedObject(editor_.doc()));
+    const LayerTracker::Sync s = layers_.sync(train_.model().kinematics(), selectedObject(train_.doc()));
     const bool hadPair = pair_ != nullptr;
     syncPair();
     if (!pair_ && (s.refit || hadPair)) pendingFit_ = false;
-    orbit_.setOrtho(editor_.model().design().settings.projection != Projection::Perspective);
+    orbit_.setOrtho(train_.model().design().settings.projection != Projection::Perspective);
     dirtyParts_ = true;
     dirtyPicture_ = true;
 }
 
 PairDriving View3d::pairDriving() const {
-    const Design& design = editor_.model().design();
+    const Design& design = train_.model().design();
     PairDriving d;
-    d.stopped = editor_.clock().stopped;
+    d.stopped = train_.stopped();
     d.lostMotion = design.settings.lostMotion;
     d.driveDirection = !design.drives.empty() && design.drives.front().rpm < 0 ? -1 : 1;
     return d;
@@ -88,14 +87,14 @@ PairDriving View3d::pairDriving() const {
 
 void View3d::haltPair() {
     if (!pair_) return;
-    pair_->halt(editor_.thetas().empty() ? 0 : editor_.thetas().front(), pairDriving());
+    pair_->halt(train_.thetas().empty() ? 0 : train_.thetas().front(), pairDriving());
     dirtyPicture_ = true;
 }
 
 void View3d::syncPair() {
-    const std::optional<int> id = editor_.selectedPair();
-    const Json* record = id ? findPair(editor_.doc(), *id) : nullptr;
-    const double tol = meshTolerance3d(editor_.model().design().settings.curveTolerance);
+    const std::optional<int> id = train_.selectedPair();
+    const Json* record = id ? findPair(train_.doc(), *id) : nullptr;
+    const double tol = meshTolerance3d(train_.model().design().settings.curveTolerance);
     const GearPair pair = record ? readPair(*record) : GearPair{};
     std::shared_ptr<const PairModel> model = record ? pairModel(pair, tol) : nullptr;
     if (!model) {
@@ -106,7 +105,7 @@ void View3d::syncPair() {
     Json text = *record;
     text.erase("id");
     std::string key = writeJson(text);
-    const double theta = editor_.thetas().empty() ? 0 : editor_.thetas().front();
+    const double theta = train_.thetas().empty() ? 0 : train_.thetas().front();
     if (!pair_ || pairId_ != id) {
         // Another pair: fitted at once when it replaces the layer, else with a glide.
         pendingFit_ = pair_ != nullptr;
@@ -153,17 +152,17 @@ void View3d::readColours() {
 // ---- The parts shown ----
 
 void View3d::rebuildParts() {
-    const Design& design = editor_.model().design();
-    const TrainGeometry& geometry = editor_.geometry();
-    const TrainKinematics& kinematics = editor_.kinematics();
+    const Design& design = train_.model().design();
+    const TrainGeometry& geometry = train_.model().geometry();
+    const TrainKinematics& kinematics = train_.model().kinematics();
     const Settings& settings = design.settings;
     tol_ = meshTolerance3d(settings.curveTolerance);
     const std::vector<int> ids = layerObjects(kinematics, layers_.last().value_or(0));
     CollectFlags flags;
     flags.light = true;
     flags.belts = true;
-    const std::vector<ExportPart> collected = collectExportParts(editor_.doc(), design, geometry, kinematics,
-                                                                 PartSelection::list(ids), editor_.thetas(), flags);
+    const std::vector<ExportPart> collected = collectExportParts(train_.doc(), design, geometry, kinematics,
+                                                                 PartSelection::list(ids), train_.thetas(), flags);
 
     std::map<int, std::vector<PartDecor>> decorsOf;
     std::map<int, size_t> nextDecor;
@@ -221,10 +220,10 @@ void View3d::updatePoses() {
     flags.light = true;
     flags.belts = true;
     flags.posesOnly = true;
-    const std::vector<int> ids = layerObjects(editor_.kinematics(), layers_.last().value_or(0));
+    const std::vector<int> ids = layerObjects(train_.model().kinematics(), layers_.last().value_or(0));
     const std::vector<ExportPart> moved =
-        collectExportParts(editor_.doc(), editor_.model().design(), editor_.geometry(), editor_.kinematics(),
-                           PartSelection::list(ids), editor_.thetas(), flags);
+        collectExportParts(train_.doc(), train_.model().design(), train_.model().geometry(), train_.model().kinematics(),
+                           PartSelection::list(ids), train_.thetas(), flags);
     bool same = moved.size() == parts_.size();
     for (size_t i = 0; same && i < moved.size(); ++i)
         same = moved[i].id == parts_[i].id && endsWith(parts_[i].key, moved[i].key);
@@ -276,7 +275,7 @@ bool View3d::frame(double nowMs) {
 
 // The layer's parts follow the document and the train.
 void View3d::updateLayer() {
-    const DriveAngles& angles = editor_.thetas();
+    const DriveAngles& angles = train_.thetas();
     if (dirtyParts_) {
         readColours();
         rebuildParts();
@@ -297,11 +296,11 @@ void View3d::updatePair(double nowMs) {
     double dt = lastPairStep_ ? (nowMs - *lastPairStep_) / 1000 : 0;
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     lastPairStep_ = nowMs;
-    const double theta = editor_.thetas().empty() ? 0 : editor_.thetas().front();
+    const double theta = train_.thetas().empty() ? 0 : train_.thetas().front();
     const double moved = pair_->step(theta, std::min(dt, 0.1), pairDriving());
-    if (moved != 0) editor_.turnMainDrive(moved);
-    const double now = editor_.thetas().empty() ? 0 : editor_.thetas().front();
-    const Settings& settings = editor_.model().design().settings;
+    if (moved != 0) train_.turnMainDrive(moved);
+    const double now = train_.thetas().empty() ? 0 : train_.thetas().front();
+    const Settings& settings = train_.model().design().settings;
     const FaceContext context{settings.unitSystem};
     if (dirtyParts_ || pair_->angles(now) != shownPairAngles_) {
         if (dirtyParts_) readColours();
@@ -336,7 +335,7 @@ Frame3d View3d::frameHeader() const {
 }
 
 Frame3d View3d::buildPairFrame() {
-    const Settings& settings = editor_.model().design().settings;
+    const Settings& settings = train_.model().design().settings;
     Frame3d f = frameHeader();
     size_t decor = 0;
     for (const PairPart& part : pairParts_) {
@@ -358,13 +357,13 @@ Frame3d View3d::buildPairFrame() {
 // The marker under the pointer: the nearest within max(7 pixels, its own
 // radius on screen), only while the train stands and markers are shown.
 std::optional<PairMarker> View3d::pairMarkerAt(double x, double y) const {
-    if (!pair_ || !editor_.clock().stopped || !editor_.model().design().settings.centerMarks) return std::nullopt;
-    const double theta = editor_.thetas().empty() ? 0 : editor_.thetas().front();
+    if (!pair_ || !train_.stopped() || !train_.model().design().settings.centerMarks) return std::nullopt;
+    const double theta = train_.thetas().empty() ? 0 : train_.thetas().front();
     const double pixel = pixelSize(orbit_.camera(), orbit_.canvasHeight());
     std::optional<PairMarker> best;
     double bestDistance = 0;
     for (const PairMarker& m :
-         pair_->markers(theta, FaceContext{editor_.model().design().settings.unitSystem})) {
+         pair_->markers(theta, FaceContext{train_.model().design().settings.unitSystem})) {
         const auto at = projectToCanvas(orbit_.camera(), m.centre, orbit_.canvasWidth(), orbit_.canvasHeight());
         if (!at) continue;
         const double d = std::hypot(at->x - x, at->y - y);
@@ -388,9 +387,9 @@ std::optional<double> View3d::pairPointer(double x, double y) const {
 }
 
 Frame3d View3d::buildFrame() {
-    const Settings& settings = editor_.model().design().settings;
+    const Settings& settings = train_.model().design().settings;
     Frame3d f = frameHeader();
-    for (const DrawItem& item : buildDrawList(parts_, selectedObject(editor_.doc()))) {
+    for (const DrawItem& item : buildDrawList(parts_, selectedObject(train_.doc()))) {
         if (!meshes_[item.part] || meshes_[item.part]->empty()) continue;
         f.meshes.push_back(
             {item.key, tol_, meshes_[item.part], item.model, colourOf(colours_, item.colour), item.bend});
@@ -411,7 +410,7 @@ Frame3d View3d::buildFrame() {
 OverlayDraw View3d::lineOfAction(double pixel) const {
     OverlayDraw out;
     out.discRadius = 4 * pixel;
-    const Design& design = editor_.model().design();
+    const Design& design = train_.model().design();
     std::map<int, size_t> body; // object → its first part
     for (size_t i = 0; i < parts_.size(); ++i) body.emplace(parts_[i].id, i);
     std::vector<int> only;
@@ -430,7 +429,7 @@ OverlayDraw View3d::lineOfAction(double pixel) const {
         return meshes_[b->second]->twistAt(height.at(child));
     };
     for (const MeshContact& c :
-         meshContacts(design, editor_.geometry(), editor_.kinematics(), editor_.thetas(), only, shift)) {
+         meshContacts(design, train_.model().geometry(), train_.model().kinematics(), train_.thetas(), only, shift)) {
         const double z = height.count(c.child) ? height.at(c.child) : 0;
         out.lines.push_back({{c.a.x, c.a.y, z}, {c.b.x, c.b.y, z}});
         for (const Point& p : c.contacts) out.discs.push_back({p.x, p.y, z});
@@ -451,14 +450,14 @@ std::string View3d::press(int button, bool shift, double x, double y) {
             turnPoint_ = hit->centre;
             turnNormal_ = hit->normal;
             const std::optional<double> angle = pairPointer(x, y);
-            const double theta = editor_.thetas().empty() ? 0 : editor_.thetas().front();
+            const double theta = train_.thetas().empty() ? 0 : train_.thetas().front();
             turn = angle && pair_->startTurn(hit->member, *angle, theta, pairDriving(), now_);
         }
     } else if (button == 0 && !shift && !orbit_.locked()) {
         if (std::optional<MarkerHit> hit = grabbableMarker(x, y)) {
             const Ray ray = pointerRay(orbit_.camera(), x, y, orbit_.canvasWidth(), orbit_.canvasHeight());
             const Vec3 at = rayAtHeight(ray, hit->top).value_or(hit->centre);
-            turn = editor_.startHandTurn(hit->id, std::string(partMemberName(hit->member)), {at.x, at.y});
+            turn = train_.startHandTurn(hit->id, std::string(partMemberName(hit->member)), {at.x, at.y});
             turnTop_ = hit->top;
         }
     }
@@ -476,7 +475,7 @@ std::string View3d::move(double x, double y) {
         if (std::optional<double> angle = pairPointer(x, y)) pair_->moveTurn(*angle, now_);
     } else if (m.turning && turning_) {
         const Ray ray = pointerRay(orbit_.camera(), x, y, orbit_.canvasWidth(), orbit_.canvasHeight());
-        if (std::optional<Vec3> at = rayAtHeight(ray, turnTop_)) editor_.moveHandTurn({at->x, at->y});
+        if (std::optional<Vec3> at = rayAtHeight(ray, turnTop_)) train_.moveHandTurn({at->x, at->y});
     }
     return turning_ ? "handle" : "";
 }
@@ -487,12 +486,12 @@ void View3d::release() {
     if (turning_) {
         turning_ = false;
         if (pair_) pair_->endTurn(now_);
-        else editor_.endHandTurn();
+        else train_.endHandTurn();
     }
     if (!r.click || pair_) return; // a pair's members are not picked
     const Ray ray = pointerRay(orbit_.camera(), lastX_, lastY_, orbit_.canvasWidth(), orbit_.canvasHeight());
     const std::optional<PartHit> hit = pickPart(parts_, ray);
-    editor_.select(hit ? std::optional<int>(hit->id) : std::nullopt);
+    train_.select(hit ? std::optional<int>(hit->id) : std::nullopt);
 }
 
 void View3d::cancel() {
@@ -501,7 +500,7 @@ void View3d::cancel() {
     if (turning_) {
         turning_ = false;
         if (pair_) pair_->endTurn(-1e300); // no throw
-        else editor_.endHandTurn();
+        else train_.endHandTurn();
     }
 }
 
@@ -513,7 +512,7 @@ void View3d::wheel(double deltaY, bool ctrl) {
 void View3d::doubleClick() { fit(true); }
 
 std::optional<MarkerHit> View3d::grabbableMarker(double x, double y) const {
-    if (!editor_.clock().stopped || !editor_.model().design().settings.centerMarks) return std::nullopt;
+    if (!train_.stopped() || !train_.model().design().settings.centerMarks) return std::nullopt;
     return markerAt(parts_, orbit_.camera(), orbit_.canvasWidth(), orbit_.canvasHeight(), x, y);
 }
 
@@ -540,7 +539,7 @@ bool View3d::restore(const Json& v3) {
     c.pitch = number(v3, "p");
     c.dist = number(v3, "d");
     if (!std::isfinite(c.yaw) || !std::isfinite(c.pitch) || !(c.dist > 0) || !std::isfinite(c.dist)) return false;
-    c.ortho = editor_.model().design().settings.projection != Projection::Perspective;
+    c.ortho = train_.model().design().settings.projection != Projection::Perspective;
     setCamera(c, std::nullopt, false);
     return true;
 }

@@ -19,6 +19,7 @@
 #include "views/pair_scene.h"
 #include "views/render3d.h"
 #include "views/scene3d.h"
+#include "train/train_model.h"
 
 #include <array>
 #include <memory>
@@ -28,11 +29,33 @@
 
 namespace cogsmith {
 
-class Editor;
+// What the 3D view reads of the train it shows, and where its input goes:
+// the editor, or the embeddable viewer's picture, which takes no input (the
+// input calls do nothing there).
+class View3dTrain {
+public:
+    virtual ~View3dTrain() = default;
+    virtual const Document& doc() const = 0;
+    virtual const TrainModel& model() const = 0;
+    virtual const DriveAngles& thetas() const = 0;
+    // The train stands (markers can be grabbed, pairs keep their pose).
+    virtual bool stopped() const = 0;
+    virtual std::optional<int> selectedPair() const = 0;
+
+    virtual void select(std::optional<int> id) { (void)id; }
+    virtual bool startHandTurn(int id, const std::string& member, Point world) {
+        (void)id, (void)member, (void)world;
+        return false;
+    }
+    virtual void moveHandTurn(Point world) { (void)world; }
+    virtual void endHandTurn() {}
+    // A pair's hand or throw turned drive 1 by `delta` radians.
+    virtual void turnMainDrive(double delta) { (void)delta; }
+};
 
 class View3d {
 public:
-    View3d(Editor& editor, platform::SceneSink& sink);
+    View3d(View3dTrain& train, platform::SceneSink& sink);
 
     // Whether the runtime can draw the view at all.
     bool available() const;
@@ -114,7 +137,7 @@ private:
         MeshFacts facts;
     };
 
-    Editor& editor_;
+    View3dTrain& train_;
     platform::SceneSink& sink_;
     OrbitCamera orbit_;
     LayerTracker layers_;

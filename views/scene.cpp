@@ -261,6 +261,7 @@ struct Scene2D::Impl {
         contacts = tree.create(meshGroup, "path", {{"class", "contacts"}});
         dimensions = tree.create(overlayLayer, "g", {{"class", "dimension"}});
         // The bottom line is drawn in screen pixels, y down, over the world.
+        if (!options.readouts) return;
         readouts = tree.create(SceneTree::kRoot, "g", {{"class", "readouts"}});
         scaleText = tree.create(readouts, "path", {{"class", "readout scale"}});
         hint = tree.create(readouts, "path", {{"class", "readout hint"}});
@@ -283,6 +284,7 @@ struct Scene2D::Impl {
     // The glyph strokes are worked out only when a text changed: a running
     // train changes its HUD every refresh, the scale only while zooming.
     void frameReadouts(const StageView& view, const std::vector<std::string>& lines, bool in3d = false) {
+        if (!options.readouts) return;
         setHint(in3d ? kHint3d : kHint2d);
         if (lines != hudShown || view.canvasHeight != hudCanvasHeight) {
             // The HUD stands above the hint, one line every 14 pixels.
@@ -300,7 +302,7 @@ struct Scene2D::Impl {
             hudCanvasHeight = view.canvasHeight;
         }
         const double px = view.px();
-        const double W = view.canvasWidth * px, H = view.canvasHeight * px;
+        const double W = view.canvasWidth * px * options.gridCover, H = view.canvasHeight * px * options.gridCover;
         const double left = view.x + view.w / 2 - W / 2, top = view.y + view.h / 2 - H / 2;
         tree.setTransform(readouts, {px, 0, 0, px, left, top});
         const std::string bottom = sceneNumber(view.canvasHeight - 20);
@@ -698,7 +700,7 @@ struct Scene2D::Impl {
 
     void frameGrid(const StageView& view, bool metric) {
         const double px = view.px();
-        const double W = view.canvasWidth * px, H = view.canvasHeight * px;
+        const double W = view.canvasWidth * px * options.gridCover, H = view.canvasHeight * px * options.gridCover;
         const double cx = view.x + view.w / 2, cy = view.y + view.h / 2;
         tree.set(gridRect, "x", sceneNumber(cx - W / 2));
         tree.set(gridRect, "y", sceneNumber(-(cy + H / 2)));
@@ -848,7 +850,9 @@ void Scene2D::frame(const Design& design, std::optional<int> selected, const Tra
         I.frameObject(G, g->second, s->second, angles, screen);
     }
     I.frameGrid(view, metric);
-    if (I.hudDue(nowMs)) {
+    if (!options_.readouts) {
+        // no bottom line
+    } else if (I.hudDue(nowMs)) {
         I.frameReadouts(view, hudLines(design, selected, geometry, kinematics, angles));
         I.hudTime = nowMs;
     } else {
@@ -898,6 +902,21 @@ void Scene2D::dispose() {
 int Scene2D::objectGroup(int id) const {
     auto it = impl_->groups.find(id);
     return it == impl_->groups.end() ? -1 : it->second.node;
+}
+
+std::string hideClasses(const Settings& settings) {
+    const std::pair<bool, const char*> switches[] = {
+        {settings.grid, "hide-grid"},          {settings.guides, "hide-guides"},
+        {settings.labels, "hide-labels"},      {settings.centerMarks, "hide-marks"},
+        {settings.curveTypes, "hide-curves"},  {settings.bezierNodes, "hide-nodes"},
+        {settings.lineOfAction, "hide-loa"}};
+    std::string out;
+    for (const auto& [on, hide] : switches) {
+        if (on) continue;
+        if (!out.empty()) out += ' ';
+        out += hide;
+    }
+    return out;
 }
 
 } // namespace cogsmith

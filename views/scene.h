@@ -34,7 +34,14 @@ struct StageView {
 struct SceneOptions {
     bool construction = true; // build the construction groups
     bool dimensions = true;   // draw the dimension overlay
+    bool readouts = true;     // the bottom line: HUD, hint and scale
+    double gridCover = 1;     // the grid covers the canvas times this, about its centre
 };
+
+// The page's hide classes of the display switches that are off, in their
+// order: "hide-grid hide-guides hide-labels hide-marks hide-curves
+// hide-nodes hide-loa"; empty when every switch is on.
+std::string hideClasses(const Settings& settings);
 
 class Scene2D {
 public:
