@@ -30,6 +30,9 @@ inline constexpr double kDegree = std::numbers::pi / 180.0;
 // Reads, parses and normalises the document in `path` ("-": standard input).
 // Throws InputError naming the file and the reason.
 Document loadDocument(const std::string& path);
+// Reads any document file the program opens (current, ".cs3" or previous
+// version; "-": standard input), converted and normalised. Throws InputError.
+Document readAnyDocument(const std::string& path);
 
 // The tooth system a wheel command is given, read in this order: --teeth
 // (minTeeth to 400), --module, --pressure-angle (the three are needed; the

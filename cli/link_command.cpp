@@ -10,15 +10,6 @@
 namespace cogsmith::cli {
 namespace {
 
-// Any document file: current, ".cs3" or previous version.
-Document readAnyDocument(const std::string& path) {
-    const std::string text = readInput(path);
-    auto parsed = parseDocumentText(text);
-    const std::string name = path == "-" ? "standard input" : path;
-    if (!parsed) throw InputError{name + ": not a Cogsmith document (" + parsed.message() + ")"};
-    return std::move(parsed->document);
-}
-
 const std::string& onlyFile(const Options& opts, const char* command) {
     if (opts.positional().size() != 1)
         throw UsageError{std::string(command) + " needs a FILE (or - for standard input)"};

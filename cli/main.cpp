@@ -2,6 +2,7 @@
 // prints reports as JSON. Exit status: 0 done, 1 an input could not be used,
 // 2 the command line itself is wrong.
 #include "cli/command.h"
+#include "exchange/document_file.h"
 
 #include <algorithm>
 #include <exception>
@@ -60,6 +61,14 @@ Document loadDocument(const std::string& path) {
     NormaliseResult result = normaliseDocument(*parsed);
     if (!result.ok()) throw InputError{name + ": not a valid document: " + result.message()};
     return std::move(result.value());
+}
+
+Document readAnyDocument(const std::string& path) {
+    const std::string text = readInput(path);
+    auto parsed = parseDocumentText(text);
+    const std::string name = path == "-" ? "standard input" : path;
+    if (!parsed) throw InputError{name + ": not a Cogsmith document (" + parsed.message() + ")"};
+    return std::move(parsed->document);
 }
 
 ToothOptions readToothOptions(const Options& opts, const char* command, int minTeeth) {
