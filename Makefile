@@ -10,7 +10,7 @@ CLI        := $(BUILD)/cli/cogsmith-cli
 export NODE_PATH := /usr/share/nodejs
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build native wasm web serve sanitize test run bench clean
+.PHONY: all deps build native wasm embed web serve sanitize test run bench clean
 
 all: build
 
@@ -35,11 +35,24 @@ wasm:
 WEB_OUT  := $(BUILD)/web
 ESBUILD  := node_modules/.bin/esbuild
 
-web: wasm
+web: wasm embed
 	@mkdir -p $(WEB_OUT)
-	@cp assets/index.html assets/app.css assets/help.html assets/help.css assets/icon.svg $(WEB_OUT)/
+	@cp assets/index.html assets/themes.css assets/app.css assets/scene.css assets/help.html assets/help.css assets/icon.svg $(WEB_OUT)/
 	@$(ESBUILD) assets/platform.js --bundle --format=iife --target=es2020 --log-level=error --outfile=$(WEB_OUT)/platform.js
 	@cp $(WASM_BUILD)/web/cogsmith_app.js $(WASM_BUILD)/web/cogsmith_app.wasm $(WEB_OUT)/
+
+# The embeddable viewer: the element glue and the viewer's core (WebAssembly
+# inlined) in one script, asset embed/csview.js of the page.
+# Its core is built for size in a WebAssembly configuration of its own.
+EMBED_BUILD ?= build-embed
+EMBED_OUT := $(WEB_OUT)/embed
+embed:
+	@emcmake cmake -S . -B $(EMBED_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS=-flto -DCOGSMITH_VIEWER_ONLY=ON >/dev/null
+	@cmake --build $(EMBED_BUILD) -j$(JOBS) --target csview_core
+	@mkdir -p $(EMBED_OUT)
+	@$(ESBUILD) embed/csview/csview.js --bundle --format=iife --target=es2020 --minify --charset=utf8 \
+	  --alias:csview-core=./$(EMBED_BUILD)/embed/csview/csview_core.js --loader:.css=text --log-level=error \
+	  "--banner:js=/*! csview.js: Cogsmith illustrations on any web page */" --outfile=$(EMBED_OUT)/csview.js
 
 # Serves the page at http://127.0.0.1:8080/ (PORT=N make serve for another port).
 PORT ?= 8080
@@ -65,6 +78,7 @@ bench: deps build web
 	@$(BUILD)/bench/cogsmith_bench
 	@node bench/wasm_bench.mjs $(WASM_BUILD)/web/cogsmith_core.js
 	@node bench/browser_bench.mjs $(WEB_OUT)
+	@node bench/viewer_bench.mjs $(WEB_OUT)
 
 clean:
-	rm -rf $(BUILD) $(WASM_BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(WASM_BUILD) $(EMBED_BUILD) $(SAN_BUILD)

@@ -13,6 +13,7 @@
 #include "document/gear_pair.h"
 #include "views/gl_renderer3d.h"
 #include "web/menu_bindings.h"
+#include "web/webgl_context.h"
 
 #include <GLES3/gl3.h>
 #include <emscripten/bind.h>
@@ -242,17 +243,8 @@ public:
 private:
     void createContext() {
         triedContext_ = true;
-        EmscriptenWebGLContextAttributes attrs;
-        emscripten_webgl_init_context_attributes(&attrs);
-        attrs.majorVersion = 2;
-        attrs.minorVersion = 0;
-        attrs.alpha = true;
-        attrs.depth = true;
-        attrs.antialias = true;
-        attrs.premultipliedAlpha = true;
-        attrs.preserveDrawingBuffer = false;
-        const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas3d, &attrs);
-        if (context <= 0) return;
+        const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = createWebGl2Context(kCanvas3d);
+        if (!context) return;
         emscripten_webgl_make_context_current(context);
         auto renderer = std::make_unique<GlRenderer3d>();
         if (!renderer->ok()) {

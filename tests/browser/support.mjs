@@ -16,9 +16,9 @@ import { serveFolder } from '../../scripts/serve.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const repo = path.resolve(here, '..', '..');
 export const webDir = process.env.COGSMITH_WEB_DIR || path.join(repo, 'build', 'web');
-const browserPath = process.env.COGSMITH_CHROMIUM || '/usr/bin/chromium';
+export const browserPath = process.env.COGSMITH_CHROMIUM || '/usr/bin/chromium';
 
-const BROWSER_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
+export const BROWSER_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--no-first-run', '--enable-unsafe-swiftshader'];
 
 let server;

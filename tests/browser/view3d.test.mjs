@@ -154,7 +154,9 @@ test('a lost rendering context draws again once it is restored', async () => {
   try {
     await enter3d(page);
     const gear = (await view3d(page)).parts[0];
-    const body = await ringPoints(page, gear, 0.75 * gear.radius, 4);
+    // Inside the root circle, clear of the bore: the turning teeth's gaps
+    // never pass under these points.
+    const body = await ringPoints(page, gear, 0.45 * gear.radius, 4);
     await page.evaluate(() => {
       const gl = document.getElementById('stage3d').getContext('webgl2');
       window.loseContext = gl.getExtension('WEBGL_lose_context');
