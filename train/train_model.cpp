@@ -4,14 +4,16 @@
 
 namespace cogsmith {
 
-TrainModel::TrainModel() {
+TrainModel::TrainModel() : TrainModel(std::make_shared<GeometryCache>()) {}
+
+TrainModel::TrainModel(std::shared_ptr<GeometryCache> cache) : cache_(std::move(cache)) {
     motion_.design = &design_;
     motion_.geometry = &geometry_;
 }
 
 void TrainModel::rebuild(const Document& doc) {
     design_ = readDesign(doc);
-    geometry_ = buildTrainGeometry(design_, cache_); // sweeps the parts no longer used
+    geometry_ = buildTrainGeometry(design_, *cache_); // sweeps the parts no longer used
     motion_.kinematics =
         placeTrain(design_, geometry_, motion_.dirs, motion_.hand, motion_.slack ? &*motion_.slack : nullptr);
     syncDriveAngles(design_, motion_.angles);

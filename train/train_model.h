@@ -17,6 +17,7 @@
 #include "train/placement.h"
 #include "train/train_geometry.h"
 
+#include <memory>
 #include <optional>
 
 namespace cogsmith {
@@ -24,6 +25,8 @@ namespace cogsmith {
 class TrainModel {
 public:
     TrainModel();
+    // Models of the same design may share one cache of part geometry.
+    explicit TrainModel(std::shared_ptr<GeometryCache> cache);
     TrainModel(const TrainModel&) = delete;
     TrainModel& operator=(const TrainModel&) = delete;
 
@@ -51,11 +54,11 @@ public:
     const LoadFlow& loads() const;
     // For the clock and the hand, which move the train between rebuilds.
     MotionState& motion() { return motion_; }
-    const GeometryCache& cache() const { return cache_; }
+    const GeometryCache& cache() const { return *cache_; }
 
 private:
     Design design_;
-    GeometryCache cache_;
+    std::shared_ptr<GeometryCache> cache_;
     TrainGeometry geometry_;
     MotionState motion_;
     mutable std::optional<LoadFlow> loads_;

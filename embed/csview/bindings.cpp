@@ -189,7 +189,7 @@ public:
     // {warning} for content that cannot be shown, else {mode, speed, width, height}.
     std::string decoded() const {
         return guarded("decoding failed", [&] {
-            const std::string warning = cogsmith::contentWarning(*picture_.content());
+            const std::string warning = cogsmith::contentWarning(picture_.content());
             if (!warning.empty()) return cogsmith::writeJson(cogsmith::Json{{"warning", warning}});
             const cogsmith::Illustration& ill = picture_.illustration();
             return cogsmith::writeJson(cogsmith::Json{{"mode", ill.threeD ? "3d" : "2d"},

@@ -306,6 +306,7 @@ function start() {
     entry.height = entry.sized ? entry.height : decoded.height;
     if (!entry.sized) setSize(entry.el, decoded.width, decoded.height);
     const [width, height] = boxSize(entry);
+    entry.drawnSize = [width, height];
     const refused = picture.build(width, height, pixelRatio());
     if (refused) {
       fail(entry, refused);
@@ -395,6 +396,8 @@ function start() {
   function resized(entry) {
     if (entry.state !== 'ready') return;
     const [width, height] = boxSize(entry);
+    if (width === entry.drawnSize[0] && height === entry.drawnSize[1]) return;
+    entry.drawnSize = [width, height];
     entry.picture.resize(width, height, pixelRatio());
     if (entry.scene && entry.mode === '2d') entry.scene.setCanvas(width, height);
     redraw(entry);

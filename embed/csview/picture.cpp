@@ -12,8 +12,8 @@ namespace cogsmith {
 namespace {
 
 // Contents decoded so far, while a picture holds them.
-std::map<std::string, std::weak_ptr<const ContentRead>, std::less<>>& decoded() {
-    static std::map<std::string, std::weak_ptr<const ContentRead>, std::less<>> cache;
+std::map<std::string, std::weak_ptr<const DecodedContent>, std::less<>>& decoded() {
+    static std::map<std::string, std::weak_ptr<const DecodedContent>, std::less<>> cache;
     return cache;
 }
 
@@ -27,7 +27,7 @@ SharedContent decodeContent(std::string_view text) {
     for (auto it = cache.begin(); it != cache.end();) it = it->second.expired() ? cache.erase(it) : std::next(it);
     if (auto it = cache.find(text); it != cache.end())
         if (SharedContent held = it->second.lock()) return held;
-    auto read = std::make_shared<const ContentRead>(readContent(text));
+    auto read = std::make_shared<const DecodedContent>(DecodedContent{readContent(text)});
     cache[std::string(text)] = read;
     return read;
 }
@@ -41,7 +41,8 @@ std::string contentWarning(const ContentRead& read) {
     return {};
 }
 
-Picture::Picture(SharedContent content, platform::SceneSink& sink) : content_(std::move(content)), sink_(sink) {}
+Picture::Picture(SharedContent content, platform::SceneSink& sink)
+    : content_(std::move(content)), sink_(sink), train_(content_->geometry) {}
 
 Picture::~Picture() {
     if (scene_) {
@@ -50,7 +51,7 @@ Picture::~Picture() {
     }
 }
 
-const Illustration& Picture::illustration() const { return std::get<Illustration>(*content_); }
+const Illustration& Picture::illustration() const { return std::get<Illustration>(content_->read); }
 
 const Document& Picture::doc() const { return illustration().document; }
 
@@ -64,13 +65,13 @@ std::optional<int> Picture::selectedPair() const {
 std::optional<int> Picture::selected() const { return selectedObject(illustration().document); }
 
 bool Picture::animated() const {
-    return std::holds_alternative<Illustration>(*content_) && illustration().speed > 0;
+    return std::holds_alternative<Illustration>(content_->read) && illustration().speed > 0;
 }
 
 std::string Picture::hideClasses() const { return cogsmith::hideClasses(train_.design().settings); }
 
 std::string Picture::build(double width, double height, double pixelRatio) {
-    if (std::string warning = contentWarning(*content_); !warning.empty()) return warning;
+    if (std::string warning = contentWarning(content_->read); !warning.empty()) return warning;
     try {
         const Illustration& ill = illustration();
         width_ = width;

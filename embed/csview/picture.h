@@ -27,8 +27,13 @@
 
 namespace cogsmith {
 
-// A decoded content text; the same object for every picture of that text.
-using SharedContent = std::shared_ptr<const ContentRead>;
+// A decoded content text and the part geometry built for it: the same for
+// every picture of that text.
+struct DecodedContent {
+    ContentRead read;
+    std::shared_ptr<GeometryCache> geometry = std::make_shared<GeometryCache>();
+};
+using SharedContent = std::shared_ptr<const DecodedContent>;
 SharedContent decodeContent(std::string_view text);
 
 // Why a content text cannot be shown, as the viewer's warning says it (without
@@ -50,7 +55,7 @@ public:
     // nothing can be drawn, empty when the picture is ready.
     std::string build(double width, double height, double pixelRatio);
 
-    const SharedContent& content() const { return content_; }
+    const ContentRead& content() const { return content_->read; }
     // The decoded illustration; only for content that decoded.
     const Illustration& illustration() const;
     bool built() const { return built_; }

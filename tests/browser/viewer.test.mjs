@@ -71,12 +71,16 @@ async function open(url, { noWebGL2 = false, viewport = { width: 900, height: 70
       window.shadowRoots.set(this, root);
       return root;
     };
-    if (refuse) {
-      const original = HTMLCanvasElement.prototype.getContext;
-      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-        return kind === 'webgl2' ? null : original.call(this, kind, ...rest);
-      };
-    }
+    // WebGL 2 contexts made, or none when refused.
+    window.glContexts = [];
+    const original = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      if (kind !== 'webgl2') return original.call(this, kind, ...rest);
+      if (refuse) return null;
+      const gl = original.call(this, kind, ...rest);
+      if (gl) window.glContexts.push(gl);
+      return gl;
+    };
   }, noWebGL2);
   const page = await context.newPage();
   const warnings = [];
@@ -103,6 +107,15 @@ const settled = (page, ids) => page.waitForFunction((wanted) => {
 }, ids, { timeout: 15000 });
 
 const itemOf = async (page, id) => (await status(page)).items.find((i) => i.element === id);
+
+// The share of a 3D picture's canvas that holds drawn pixels.
+const drawnShare = (page, id) => page.evaluate((i) => {
+  const canvas = window.shadowRoots.get(document.getElementById(i)).querySelector('canvas.cv-3d');
+  const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+  let n = 0;
+  for (let k = 3; k < data.length; k += 4) n += data[k] > 0;
+  return n / (data.length / 4);
+}, id);
 
 test('content wins over data-content, which is read alone; a width alone takes the content\'s size', async () => {
   const url = writePage('attributes.html', `
@@ -184,13 +197,7 @@ test('a 3D illustration draws in 3D, and shows its 2D fallback without WebGL 2',
     assert.equal(item.state, 'ready');
     assert.equal(item.mode, '3d');
     // The shared context's picture was copied into the element's canvas.
-    const covered = await page.evaluate(() => {
-      const canvas = window.shadowRoots.get(document.getElementById('solid')).querySelector('canvas.cv-3d');
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      let n = 0;
-      for (let i = 3; i < data.length; i += 4) n += data[i] > 0;
-      return n / (data.length / 4);
-    });
+    const covered = await drawnShare(page, 'solid');
     assert.ok(covered > 0.05, `${covered} of the canvas drawn`);
     assert.deepEqual(errors, []);
     await page.screenshot({ path: path.join(shotDir, 'viewer-3d.png') });
@@ -204,6 +211,44 @@ test('a 3D illustration draws in 3D, and shows its 2D fallback without WebGL 2',
     assert.equal(item.mode, '2d');
     await context.close();
   }
+});
+
+test('3D pictures draw again once the shared context is restored', async () => {
+  const url = writePage('restore.html', `<div id="a" class="csview" content="${still3d}"></div>
+    <div id="b" class="csview" content="${still3d}"></div>`);
+  const { context, page } = await open(url);
+  await settled(page, ['a', 'b']);
+  assert.equal(await page.evaluate(() => window.glContexts.length), 1, 'one context for every 3D picture');
+  const before = (await itemOf(page, 'b')).frames;
+  await page.evaluate(() => {
+    window.loser = window.glContexts[0].getExtension('WEBGL_lose_context');
+    window.loser.loseContext();
+  });
+  await page.waitForFunction(() => window.glContexts[0].isContextLost());
+  await page.evaluate(() => window.loser.restoreContext());
+  await page.waitForFunction((n) => window.CSView.status().illustrations.every((i) => i.frames > n), before);
+  for (const id of ['a', 'b']) assert.ok(await drawnShare(page, id) > 0.05, `${id} drawn again`);
+  await context.close();
+});
+
+test('reduced motion keeps animated pictures still; the theme "auto" follows the system', async () => {
+  const url = writePage('motion.html', `<div id="m" class="csview" content="${animated2d}"></div>`,
+    '<script>window.CSViewConfig = { theme: "auto" };</script>');
+  const context = await browser.newContext({ reducedMotion: 'reduce', colorScheme: 'dark' });
+  const page = await context.newPage();
+  await page.goto(url);
+  await settled(page, ['m']);
+  await page.waitForTimeout(300);
+  const item = await itemOf(page, 'm');
+  assert.equal(item.frames, 1, 'drawn once, not animated');
+  assert.equal((await status(page)).animating, false);
+  const stroke = () => page.evaluate(() => getComputedStyle(document.getElementById('m'))
+    .getPropertyValue('--stroke').trim());
+  assert.equal(await stroke(), '#ccc'); // dark
+  await page.emulateMedia({ colorScheme: 'light', reducedMotion: 'no-preference' });
+  assert.equal(await stroke(), '#444');
+  await page.waitForFunction(() => window.CSView.status().animating);
+  await context.close();
 });
 
 test('a page of 30 illustrations builds only those near the viewport', async () => {

@@ -72,7 +72,7 @@ TEST(Picture, WarnsInsteadOfDrawing) {
     for (const Case& c : cases) {
         FakeSceneSink sink;
         Picture picture(decodeContent(c.text), sink);
-        EXPECT_EQ(contentWarning(*picture.content()), c.warning);
+        EXPECT_EQ(contentWarning(picture.content()), c.warning);
         EXPECT_EQ(picture.build(640, 360, 1), c.warning);
         EXPECT_FALSE(picture.built());
     }
@@ -169,11 +169,19 @@ TEST(Picture, HidesWhatTheWebViewsDisplayTurnsOff) {
     EXPECT_EQ(picture.hideClasses(), "hide-grid hide-labels hide-curves hide-nodes");
 }
 
-TEST(Picture, EqualContentsShareTheirDecoding) {
-    const std::string text = writeContent(defaultDocument(), webView2d());
+TEST(Picture, EqualContentsShareTheirDecodingAndGeometry) {
+    const std::string text = writeContent(twoGears(), webView2d());
     SharedContent first = decodeContent(text);
-    EXPECT_EQ(decodeContent(text + "\n").get() == first.get(), false); // another text
+    EXPECT_NE(decodeContent(text + "\n").get(), first.get()); // another text
     EXPECT_EQ(decodeContent(text).get(), first.get());
+    FakeSceneSink sink;
+    Picture one(first, sink);
+    ASSERT_EQ(one.build(640, 360, 1), "");
+    const size_t parts = first->geometry->size();
+    EXPECT_GT(parts, 0u);
+    Picture two(decodeContent(text), sink);
+    ASSERT_EQ(two.build(640, 360, 1), "");
+    EXPECT_EQ(first->geometry->size(), parts); // nothing built twice
 }
 
 } // namespace
