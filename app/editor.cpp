@@ -170,6 +170,7 @@ bool Editor::openLinkFromLocation() {
 void Editor::edit(const std::optional<std::string>& key, const Change& change) {
     history_.record([this] { return writeJson(doc_); }, key, platform_.timers.now());
     change(doc_);
+    for (const Change& hook : editHooks_) hook(doc_);
     refresh();
 }
 
@@ -445,6 +446,49 @@ void Editor::zoom(const std::string& mode, bool animate) {
         stage_.setView(*bounds, animate, now);
     }
     syncView();
+}
+
+void Editor::setFitArea(std::optional<std::pair<double, double>> area) {
+    stage_.setFitArea(area);
+    view3d_.setFitArea(area ? std::optional<FitArea>(FitArea{area->first, area->second}) : std::nullopt);
+}
+
+void Editor::setViewLocked(bool locked) {
+    stage_.setLocked(locked);
+    view3d_.setLocked(locked);
+}
+
+void Editor::showWorld(const WorldRect& bounds) {
+    stage_.setView(bounds, false, platform_.timers.now(), 1);
+    syncView();
+}
+
+void Editor::setPose(const std::vector<double>& angles) {
+    DriveAngles& shown = train_.motion().angles;
+    for (size_t i = 0; i < shown.size(); ++i) shown[i] = i < angles.size() && std::isfinite(angles[i]) ? angles[i] : 0;
+    train_.motion().play.clear();
+    train_.settle(std::nullopt);
+    syncScene();
+}
+
+void Editor::takeDrives(const Json& drives) {
+    auto list = doc_.find("drives");
+    if (list == doc_.end() || !list->is_array() || !drives.is_array()) return;
+    std::vector<std::optional<double>>& dirs = train_.motion().dirs;
+    for (size_t i = 0; i < list->size(); ++i) {
+        Json& drive = (*list)[i];
+        const int id = integerOr(drive, "id", 0);
+        for (const Json& own : drives) {
+            if (!own.is_object() || integerOr(own, "id", -1) != id) continue;
+            const double before = numberOr(drive, "rpm", 0);
+            if (own.contains("rpm") && own["rpm"].is_number()) drive["rpm"] = own["rpm"];
+            if (own.contains("backForth")) drive["backForth"] = own["backForth"];
+            else drive.erase("backForth");
+            const double after = numberOr(drive, "rpm", 0);
+            if (after != before && i < dirs.size() && dirs[i] && *dirs[i] * after < 0) dirs[i].reset();
+        }
+    }
+    refresh();
 }
 
 void Editor::wheel(double deltaY, bool ctrl, double x, double y) {
@@ -730,6 +774,8 @@ bool Editor::handleKey(const KeyPress& key) {
     if (key.modalOpen) return false;
     if (key.ctrl || key.meta || key.alt) return false; // the host's accelerators
     if (key.focus == "text" || key.focus == "list") return false;
+    for (const auto& handler : keyHandlers_)
+        if (handler(key)) return true;
     const std::string& k = key.key;
     if (k == "Delete" || k == "Backspace") {
         removeSelected();

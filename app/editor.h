@@ -209,6 +209,27 @@ public:
     static constexpr double kManualPanelMinWidth = 1000;
     bool manualShown() const { return helpOpen_ && windowWidth_ >= kManualPanelMinWidth; }
 
+    // ---- What the web views (app/web_view_editor.h) work the editor with ----
+    // Runs at the end of every edit's change, before the refresh.
+    void addEditHook(Change hook) { editHooks_.push_back(std::move(hook)); }
+    // Looked at before the editor's own keys (after the dialog and focus rules);
+    // true when the key was taken.
+    void addKeyHandler(std::function<bool(const KeyPress&)> handler) { keyHandlers_.push_back(std::move(handler)); }
+    // A crop box the 2D stage and the 3D view fit into (none: the canvas), and
+    // its lock: while locked, pans, zooms and fits do nothing.
+    void setFitArea(std::optional<std::pair<double, double>> area);
+    void setViewLocked(bool locked);
+    // The 2D stage shows exactly `bounds` in its fit area, at once.
+    void showWorld(const WorldRect& bounds);
+    // The drive angles of a pose; lost motion settles from them anew.
+    void setPose(const std::vector<double>& angles);
+    // The animation runs (or eases towards running).
+    bool running() const { return clock_.target > 0; }
+    // The document's drives take the rpm and back-and-forth of `drives`
+    // ([{id, rpm, backForth}], matched by id) in place, without an undo step;
+    // a drive whose speed changes sign drops a direction override against it.
+    void takeDrives(const Json& drives);
+
     // Menu actions of other modules; they take precedence over the table's own.
     void addMenuActions(const std::map<std::string, std::function<void()>>& actions);
 
@@ -294,6 +315,8 @@ private:
     std::string lastPolledView_;
     std::optional<int> pollTimer_;
     std::string viewMode_ = "2d";
+    std::vector<Change> editHooks_;
+    std::vector<std::function<bool(const KeyPress&)>> keyHandlers_;
     bool infoOpen_ = false;
     bool helpOpen_ = false;
     double windowWidth_ = kManualPanelMinWidth;

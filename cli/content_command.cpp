@@ -3,6 +3,7 @@
 #include "cli/command.h"
 
 #include "document/field_limits.h"
+#include "document/web_views.h"
 #include "exchange/document_file.h"
 #include "exchange/illustration_content.h"
 #include "train/train_model.h"
@@ -45,15 +46,6 @@ Json wholeDocumentView(const Document& doc) {
                 {"sel", selected ? Json(*selected) : Json(nullptr)},
                 {"vis", stringOr(doc.value("settings", Json::object()), "visibility", "all")},
                 {"view2d", fittedView2d(doc)}};
-}
-
-const Json* findWebView(const Document& doc, int id) {
-    auto views = doc.find("illustrations");
-    if (views == doc.end() || !views->is_array()) return nullptr;
-    for (const Json& view : *views)
-        if (view.is_object() && view.contains("id") && view["id"].is_number() && view["id"].get<double>() == id)
-            return &view;
-    return nullptr;
 }
 
 int writeText(const Options& opts) {
