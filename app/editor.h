@@ -240,6 +240,14 @@ public:
     using Clipboard = std::function<void(const std::string& text, std::function<void(bool copied)> done)>;
     using UrlOpener = std::function<void(const std::string& url)>;
     void setFileSaver(FileSaver saver) { saveFile_ = std::move(saver); }
+    // Hands a file to the user (a download, or the host's save dialog).
+    void saveFile(const std::string& name, const std::string& mime, const std::vector<std::uint8_t>& data) {
+        if (saveFile_) saveFile_(name, mime, data);
+    }
+    // Copies to the clipboard; `done` hears whether it took the text.
+    void copyText(const std::string& text, std::function<void(bool copied)> done) {
+        copyText_(text, std::move(done));
+    }
     void setClipboard(Clipboard clipboard) { copyText_ = std::move(clipboard); }
     void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 

@@ -134,6 +134,27 @@ public:
     }
     // The page's own title (a browser tab's label).
     virtual void setTitle(const std::string& title) { (void)title; }
+
+    // The crop box of the selected web view over the stage, as JSON {x, y,
+    // w, h (stage pixels), head, locked, lockTip}; "" hides it. The page
+    // reports drags on its handles and clicks on its lock back.
+    virtual void cropBox(const std::string& json) { (void)json; }
+    // A file of the application's own assets ("embed/csview.js"): `done`
+    // hears its text, or none when it cannot be read; exactly once.
+    virtual void loadAsset(const std::string& path, std::function<void(std::optional<std::string>)> done) {
+        (void)path;
+        done(std::nullopt);
+    }
+    // A dialog titled `title` with the viewer (configured with `configJson`,
+    // {theme, transparent}) showing one illustration of `width` × `height`
+    // and `content`, and a "Close" button.
+    virtual void showPreview(const std::string& title, int width, int height, const std::string& content,
+                             const std::string& configJson) {
+        (void)title, (void)width, (void)height, (void)content, (void)configJson;
+    }
+    // The Websites sheet as JSON (app/web_view_publisher.h); "" closes it.
+    // The page reports its buttons as panel events with "sheet." keys.
+    virtual void showSheet(const std::string& json) { (void)json; }
 };
 
 // The 2D scene's changes after a refresh or frame, and the packed per-frame

@@ -3,6 +3,7 @@
 #include "app/hole_editors.h"
 #include "app/info_box.h"
 #include "app/pair_panel.h"
+#include "app/web_view_panel.h"
 #include "app/panel_fields.h"
 #include "app/properties_3d.h"
 #include "app/stage_tools.h"
@@ -713,9 +714,19 @@ SidePanelView::SidePanelView(Editor& editor, platform::PanelSink& sink) : editor
     editor_.onChange([this] { sync(); });
 }
 
+void SidePanelView::attachWebViews(WebViewEditor& views, WebViewPublisher& publisher) {
+    views_ = &views;
+    publisher_ = &publisher;
+    views.onChange([this] { sync(); });
+    publisher.onChange([this] { sync(); });
+    sync();
+}
+
 void SidePanelView::sync() {
     ++syncs_;
-    tree_.show(sidePanelWidgets(editor_));
+    std::vector<PanelWidget> widgets = sidePanelWidgets(editor_);
+    if (views_) webViewSections(widgets, editor_, *views_, *publisher_);
+    tree_.show(std::move(widgets));
     std::vector<PanelChange> changes = tree_.takeChanges();
     if (!changes.empty()) sink_.apply(changes);
     tools_.show(stageToolWidgets(editor_));
@@ -741,7 +752,8 @@ Status SidePanelView::event(const PanelEvent& e) {
     } done{busy_};
     // A drag on a stepper moves from the value the press found.
     if (e.event == "press") {
-        const std::optional<NumberField> field = numberField(editor_, e.key);
+        std::optional<NumberField> field = numberField(editor_, e.key);
+        if (!field && views_) field = webViewField(editor_, *views_, e.key);
         pressed_ = field ? std::optional(std::pair{e.key, field->value}) : std::nullopt;
         return success();
     }
@@ -752,7 +764,8 @@ Status SidePanelView::event(const PanelEvent& e) {
     PanelEvent withStart = e;
     if (e.event == "drag" && pressed_ && pressed_->first == e.key) withStart.dragStart = pressed_->second;
     const unsigned before = syncs_;
-    Status applied = handlePanelEvent(editor_, withStart);
+    std::optional<Status> web = views_ ? webViewEvent(editor_, *views_, *publisher_, withStart) : std::nullopt;
+    Status applied = web ? std::move(*web) : handlePanelEvent(editor_, withStart);
     if (syncs_ == before) sync(); // the animation buttons change nothing the editor reports
     return applied;
 }

@@ -38,6 +38,9 @@
 
 namespace cogsmith {
 
+class WebViewEditor;
+class WebViewPublisher;
+
 // What the page reports about a widget.
 //   "enter": a value field's text was entered (`text`; `shift` for Shift+Enter);
 //            a text field's text was applied
@@ -75,12 +78,17 @@ public:
     SidePanelView(const SidePanelView&) = delete;
     SidePanelView& operator=(const SidePanelView&) = delete;
 
+    // The web views' sections (app/web_view_panel.h) join the panel's end.
+    void attachWebViews(WebViewEditor& views, WebViewPublisher& publisher);
+
     void sync();
     Status event(const PanelEvent& event);
     const PanelTree& tree() const { return tree_; }
 
 private:
     Editor& editor_;
+    WebViewEditor* views_ = nullptr;
+    WebViewPublisher* publisher_ = nullptr;
     platform::PanelSink& sink_;
     PanelTree tree_;
     PanelTree tools_;

@@ -299,12 +299,12 @@ void WebViewEditor::setSize(double width, double height) {
     const int id = *selected_;
     const int w = clampWebViewSize(width), h = clampWebViewSize(height);
     if (w == boxWidth() && h == boxHeight()) return;
-    platform_.storage.write(kCropKey, writeJson(Json{{"W", w}, {"H", h}}));
     editor_.edit(editKey("size", id), [&](Document& doc) {
         Json& view = *findWebView(doc, id);
         view["w"] = w;
         view["h"] = h;
     });
+    rememberSize();
     editor_.setFitArea(std::pair<double, double>(boxPixels()));
     notify();
 }
@@ -429,7 +429,40 @@ void WebViewEditor::documentChanged() {
     notify();
 }
 
+void WebViewEditor::setToolsBottom(double px) {
+    if (px == toolsBottom_) return;
+    toolsBottom_ = px;
+    refreshBox();
+}
+
+void WebViewEditor::refreshBox() {
+    if (!selected_) return;
+    editor_.setFitArea(std::pair<double, double>(boxPixels()));
+    notify();
+}
+
+void WebViewEditor::rememberSize() {
+    if (!current()) return;
+    platform_.storage.write(kCropKey, writeJson(Json{{"W", boxWidth()}, {"H", boxHeight()}}));
+}
+
 void WebViewEditor::notify() {
+    std::string box;
+    if (const std::optional<CropLayout> layout = cropLayout()) {
+        const bool locked = current()->value("locked", false);
+        box = writeJson(Json{{"x", layout->x},
+                             {"y", layout->y},
+                             {"w", layout->w},
+                             {"h", layout->h},
+                             {"head", layout->head},
+                             {"locked", locked},
+                             {"lockTip", locked ? "Locked: the view can't be moved (click to unlock)"
+                                                : "Lock the view: no more zoom, pan or turn"}});
+    }
+    if (box != shownBox_) {
+        shownBox_ = box;
+        platform_.page.cropBox(box);
+    }
     const auto copy = listeners_;
     for (const auto& listener : copy)
         if (listener) listener();

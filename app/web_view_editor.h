@@ -43,6 +43,8 @@ public:
     void setSize(double width, double height);
     void setAnimated(bool animated);
     void setLocked(bool locked);
+    // The size now becomes the one new web views take ("cs3.pro.crop").
+    void rememberSize();
     // Before output: the current drive angles become its pose.
     void storePose();
 
@@ -52,7 +54,9 @@ public:
     // The crop box on the stage; none while no web view is selected.
     std::optional<CropLayout> cropLayout() const;
     // Where the stage's tool row ends, in stage pixels from its top.
-    void setToolsBottom(double px) { toolsBottom_ = px; }
+    void setToolsBottom(double px);
+    // The stage was resized: the box is laid out anew.
+    void refreshBox();
     // A handle drag: the pointer's offset from where the drag started.
     void startHandleDrag(CropHandle handle);
     void moveHandleDrag(double dx, double dy, bool shift);
@@ -98,6 +102,7 @@ private:
     };
     std::optional<Drag> drag_;
     std::vector<std::function<void()>> listeners_;
+    std::string shownBox_; // the crop box as last handed to the page
 };
 
 } // namespace cogsmith

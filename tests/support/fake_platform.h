@@ -146,6 +146,27 @@ public:
         done(chosenFile);
     }
     void setTitle(const std::string& title) override { titles.push_back(title); }
+
+    // Web views: the crop box and the sheet as last shown, the previews, and
+    // the assets the page holds (a missing one does not read).
+    std::vector<std::string> cropBoxes, sheets;
+    struct Preview {
+        std::string title;
+        int width, height;
+        std::string content, config;
+    };
+    std::vector<Preview> previews;
+    std::map<std::string, std::string> assets;
+    void cropBox(const std::string& json) override { cropBoxes.push_back(json); }
+    void showSheet(const std::string& json) override { sheets.push_back(json); }
+    void showPreview(const std::string& title, int width, int height, const std::string& content,
+                     const std::string& config) override {
+        previews.push_back({title, width, height, content, config});
+    }
+    void loadAsset(const std::string& path, std::function<void(std::optional<std::string>)> done) override {
+        auto it = assets.find(path);
+        done(it == assets.end() ? std::nullopt : std::optional<std::string>(it->second));
+    }
 };
 
 class FakeSceneSink : public platform::SceneSink {
