@@ -51,7 +51,9 @@ embed:
 	@cmake --build $(EMBED_BUILD) -j$(JOBS) --target csview_core
 	@mkdir -p $(EMBED_OUT)
 	@$(ESBUILD) embed/csview/csview.js --bundle --format=iife --target=es2020 --minify --charset=utf8 \
-	  --alias:csview-core=./$(EMBED_BUILD)/embed/csview/csview_core.js --loader:.css=text --log-level=error \
+	  --alias:csview-core=./$(EMBED_BUILD)/embed/csview/csview_core.js \
+	  --alias:csview-core-wasm=./$(EMBED_BUILD)/embed/csview/csview_core.wasm \
+	  --loader:.css=text --loader:.wasm=binary --log-level=error \
 	  "--banner:js=/*! csview.js: Cogsmith illustrations on any web page */" --outfile=$(EMBED_OUT)/csview.js
 
 # Serves the page at http://127.0.0.1:8080/ (PORT=N make serve for another port).

@@ -11,6 +11,7 @@ import { installMenuBar } from './menu_bar.js';
 import { PanelView } from './panel_view.js';
 import { SceneView } from './scene_view.js';
 import { followPixelRatio, forwardStage3d } from './stage3d.js';
+import { CropBoxView, PreviewDialog, WebsitesSheet, followStageTools, loadAsset } from './web_views.js';
 
 const VIEWCLASS_KEY = 'cs3.viewclass';
 const DEFAULT_VIEWCLASS = 'blueprint';
@@ -440,6 +441,8 @@ function makePlatform(parts, bridge, appOf) {
   };
   tools.send = panel.send;
   corner.send = panel.send;
+  parts.sheet.send = (key, text) => panel.send(key, 'click', text, false);
+  parts.crop.appOf = appOf;
   return {
     storageRead: guarded(storageRead, null),
     storageWrite: guarded(storageWrite, false),
@@ -464,6 +467,10 @@ function makePlatform(parts, bridge, appOf) {
     panelApply: guarded((text) => panel.applyText(text)),
     toolsApply: guarded((text) => tools.applyText(text)),
     cornerApply: guarded((info, manual, theme) => corner.apply(info, manual, theme)),
+    cropBox: guarded((json) => parts.crop.show(json)),
+    loadAsset: guarded((path, id) => loadAsset(appOf, path, id)),
+    showPreview: guarded((title, w, h, content, config) => parts.preview.show(title, w, h, content, config)),
+    showSheet: guarded((json) => parts.sheet.show(json)),
   };
 }
 
@@ -484,6 +491,9 @@ function findParts() {
     panel: new PanelView(document.getElementById('panel'), () => null),
     tools: new PanelView(document.getElementById('stage-tools'), () => null),
     corner: new CornerView(document.getElementById('info-box'), document.getElementById('manual'), () => null),
+    crop: new CropBoxView(document.getElementById('stage-box'), () => null),
+    sheet: new WebsitesSheet(document.getElementById('sheet'), () => null),
+    preview: new PreviewDialog(document.getElementById('preview')),
   };
 }
 
@@ -535,13 +545,15 @@ function followWindowWidth(app) {
   window.addEventListener('resize', width);
 }
 
-function forwardKeys(app, { boxes, importDialog }) {
+function forwardKeys(app, { boxes, importDialog, sheet, preview }) {
   window.addEventListener('keydown', (e) => {
-    const modalOpen = boxes.open || importDialog.open;
+    const modalOpen = boxes.open || importDialog.open || sheet.open || preview.open;
     if (modalOpen && e.key === 'Escape') {
       // Escape closes the top dialog and goes no further.
       if (importDialog.open) importDialog.close();
-      else boxes.close();
+      else if (boxes.open) boxes.close();
+      else if (preview.open) preview.close();
+      else sheet.escape();
       e.preventDefault();
       return;
     }
@@ -654,6 +666,7 @@ function exposeHandle(app, runFrame) {
     document: () => JSON.parse(app.documentJson()),
     ui: () => JSON.parse(app.uiJson()),
     view3d: () => JSON.parse(app.view3dJson()),
+    webViews: () => JSON.parse(app.webViewsJson()),
     project3d: (x, y, z) => JSON.parse(app.project3d(x, y, z)),
     // [[x, y], ...] in CSS pixels of the 3D canvas → [[r, g, b, a], ...]
     sample3d: (points) => JSON.parse(app.sample3d(JSON.stringify(points))),
@@ -689,6 +702,7 @@ async function startApplication() {
   if (!app) return;
   installMenuBar({ app, platform, parts, focusKind }); // a plain browser's own menu bar
   followCanvasSize(app, parts);
+  followStageTools(app, parts);
   followWindowWidth(app);
   forwardKeys(app, parts);
   forwardPointer(app, parts.svg);

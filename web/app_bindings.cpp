@@ -10,6 +10,9 @@
 #include "app/editor.h"
 #include "app/platform.h"
 #include "app/side_panel.h"
+#include "app/web_view_editor.h"
+#include "app/web_view_publisher.h"
+#include "document/web_views.h"
 #include "document/gear_pair.h"
 #include "views/gl_renderer3d.h"
 #include "web/menu_bindings.h"
@@ -118,6 +121,26 @@ public:
         const int id = nextCopy_++;
         copies_[id] = std::move(done);
         js_.call<void>("copyText", text, id);
+    }
+    // Web views: the crop box, the sheet and the preview are drawn by the
+    // page; assets are read by the page and answered through assetAnswer.
+    void cropBox(const std::string& json) override { js_.call<void>("cropBox", json); }
+    void showSheet(const std::string& json) override { js_.call<void>("showSheet", json); }
+    void showPreview(const std::string& title, int width, int height, const std::string& content,
+                     const std::string& configJson) override {
+        js_.call<void>("showPreview", title, width, height, content, configJson);
+    }
+    void loadAsset(const std::string& path, std::function<void(std::optional<std::string>)> done) override {
+        const int id = nextAsset_++;
+        assets_[id] = std::move(done);
+        js_.call<void>("loadAsset", path, id);
+    }
+    void assetAnswer(int id, const std::string& text, bool ok) {
+        auto it = assets_.find(id);
+        if (it == assets_.end()) return;
+        auto done = std::move(it->second);
+        assets_.erase(it);
+        done(ok ? std::optional<std::string>(text) : std::nullopt);
     }
     void clipboardAnswer(int id, bool copied) {
         auto it = copies_.find(id);
@@ -296,6 +319,8 @@ private:
     std::map<int, Answer> requests_;
     int nextCopy_ = 1;
     std::map<int, std::function<void(bool)>> copies_;
+    int nextAsset_ = 1;
+    std::map<int, std::function<void(std::optional<std::string>)>> assets_;
     PageAnswers answers_;
 };
 
@@ -309,7 +334,12 @@ public:
             editor_ = std::make_unique<Editor>(platform_);
             // Before start: the bridge's session restore is the start's first step.
             bridge_ = std::make_unique<DesktopBridge>(*editor_, platform_);
+            views_ = std::make_unique<WebViewEditor>(*editor_, platform_);
+            publisher_ = std::make_unique<WebViewPublisher>(*editor_, *views_, platform_);
             panel_ = std::make_unique<SidePanelView>(*editor_, *page_);
+            panel_->attachWebViews(*views_, *publisher_);
+            editor_->addMenuActions({{"pro_new_view", [this] { views_->addNew(); }},
+                                     {"pro_websites", [this] { publisher_->openWebsites(); }}});
             menuBar_ = std::make_unique<MenuBarBinding>(*editor_, platform_, page_->answers());
             page_->onContextRestored([this] { editor_->view3d().invalidate(); });
         });
@@ -323,7 +353,46 @@ public:
         guard("frame", [&] { editor_->frame(nowMs); });
     }
     void setCanvasSize(double width, double height) {
-        guard("resize", [&] { editor_->setCanvasSize(width, height); });
+        guard("resize", [&] {
+            editor_->setCanvasSize(width, height);
+            views_->refreshBox();
+        });
+    }
+    // The crop box: where the stage tools end, a handle's drag ("start",
+    // "move" with the offset in pixels, "end"), the lock.
+    void setStageTools(double bottom) {
+        guard("resize", [&] { views_->setToolsBottom(bottom); });
+    }
+    void cropDrag(const std::string& handle, const std::string& phase, double dx, double dy, bool shift) {
+        guard("crop box", [&] {
+            if (phase == "start") {
+                if (const std::optional<CropHandle> h = cropHandleFromName(handle)) views_->startHandleDrag(*h);
+            } else if (phase == "move") {
+                views_->moveHandleDrag(dx, dy, shift);
+            } else {
+                views_->endHandleDrag();
+            }
+        });
+    }
+    void cropLock() {
+        guard("crop box", [&] {
+            if (const std::optional<int> id = views_->selected())
+                views_->setLocked(!findWebView(editor_->doc(), *id)->value("locked", false));
+        });
+    }
+    void assetAnswer(int id, const std::string& text, bool ok) {
+        guard("asset", [&] { page_->assetAnswer(id, text, ok); });
+    }
+    // {selected, box}: the selected web view and its crop box (the tests).
+    std::string webViewsJson() const {
+        std::string out = "null";
+        guard("web views", [&] {
+            const std::optional<CropLayout> box = views_->cropLayout();
+            out = writeJson(Json{{"selected", views_->selected() ? Json(*views_->selected()) : Json()},
+                                 {"box", box ? Json{{"x", box->x}, {"y", box->y}, {"w", box->w}, {"h", box->h}}
+                                             : Json()}});
+        });
+        return out;
     }
     void setWindowWidth(double width) {
         guard("resize", [&] { editor_->setWindowWidth(width); });
@@ -583,6 +652,8 @@ private:
     platform::Platform platform_;
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<DesktopBridge> bridge_;
+    std::unique_ptr<WebViewEditor> views_;
+    std::unique_ptr<WebViewPublisher> publisher_;
     std::unique_ptr<SidePanelView> panel_;
     std::unique_ptr<MenuBarBinding> menuBar_;
 };
@@ -625,6 +696,11 @@ EMSCRIPTEN_BINDINGS(cogsmith_app) {
         .function("timerFired", &App::timerFired)
         .function("hostAnswer", &App::hostAnswer)
         .function("clipboardAnswer", &App::clipboardAnswer)
+        .function("assetAnswer", &App::assetAnswer)
+        .function("setStageTools", &App::setStageTools)
+        .function("cropDrag", &App::cropDrag)
+        .function("cropLock", &App::cropLock)
+        .function("webViewsJson", &App::webViewsJson)
         .function("hostEvent", &App::hostEvent)
         .function("openLinkFromLocation", &App::openLinkFromLocation)
         .function("importLink", &App::importLink)

@@ -10,6 +10,7 @@
 // first, one per idle period) and only visible pictures animate, in one shared
 // frame loop that stops when none does. Every warning starts "csview.js: ".
 import createCSViewCore from 'csview-core';
+import wasmBinary from 'csview-core-wasm';
 import { SceneView } from '../../assets/scene_view.js';
 import THEMES from '../../assets/themes.css';
 import SCENE_STYLES from '../../assets/scene.css';
@@ -331,7 +332,7 @@ function start() {
 
   function loadCore() {
     if (!coreLoading) {
-      coreLoading = createCSViewCore({ print() {}, printErr() {} }).then((loaded) => {
+      coreLoading = createCSViewCore({ wasmBinary, print() {}, printErr() {} }).then((loaded) => {
         core = loaded;
         core.onRestored = redrawAll;
       }, (e) => {

@@ -269,6 +269,37 @@ def run_scenarios(program, cli, shots, work):
         h.wait_title("box.cs* - Cogsmith Pro", START_TIMEOUT)
         h.wait_event("shown", reason="ready")
         print("ok - the session comes back")
+
+        # Web views: the menu adds one and opens the Websites sheet; the
+        # website's csview.js and the preview page go through the save dialog.
+        def click(selector):
+            h.send(do="click", selector=selector)
+            check(h.wait_event("clicked")["found"], f"nothing to click at {selector}")
+
+        h.send(do="menu", id="pro_new_view")
+        h.frames()
+        h.send(do="webviews")
+        check(h.wait_event("webviews")["answer"]["selected"] == 1, "New Web View did not add and select view-1")
+        h.send(do="menu", id="pro_websites")
+        h.frames()
+        click("#sheet .modal-ok")  # Add a website
+        click("#sheet .modal-ok")  # Save it as it is
+        click("#sheet .modal-buttons button:last-child")  # Close
+        for key, name, head in (("embed.script", "csview.js", b"/*! csview.js"),
+                                ("embed.page", "illustrations.html", b"<!DOCTYPE html>")):
+            target = os.path.join(exports, name)
+            h.answer("save", target)
+            click(f'#panel [data-key="{key}"]')
+            dialog = h.wait_event("dialog", kind="save")
+            check(dialog["name"] == name, f"{name}: {dialog}")
+            end = time.monotonic() + 20
+            while time.monotonic() < end and not (os.path.exists(target) and os.path.getsize(target) > 0):
+                time.sleep(0.1)
+            with open(target, "rb") as f:
+                written = f.read()
+            check(written.startswith(head) and b"__CSVIEW_CONFIG__" not in written, f"{name} is not the configured file")
+        print("ok - Web Views: the menu's items, csview.js and the preview page through the save dialog")
+
         h.send(do="resize", width=1000, height=700)
         end = time.monotonic() + 10
         while time.monotonic() < end and (h.state()["width"], h.state()["height"]) != (1000, 700):

@@ -147,6 +147,36 @@ void askPage(DesktopHost& host, const char* script, const char* event) {
         tag);
 }
 
+// Clicks the page's element that `selector` finds, as a user would; logs
+// "clicked" with whether there was one.
+void clickInPage(DesktopHost& host, const std::string& selector) {
+    static const char* script =
+        "const el = document.querySelector(selector); if (el) el.click(); return JSON.stringify(Boolean(el));";
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "selector", "s", selector.c_str());
+    auto* tag = new DesktopHost*(&host);
+    webkit_web_view_call_async_javascript_function(
+        host.view, script, -1, g_variant_dict_end(&dict), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            auto* h = static_cast<DesktopHost**>(data);
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            bool found = false;
+            if (value && jsc_value_is_string(value)) {
+                gchar* text = jsc_value_to_string(value);
+                found = std::string(text) == "true";
+                g_free(text);
+            }
+            (*h)->platform.trace->log("clicked", {{"found", found}});
+            if (value) g_object_unref(value);
+            if (error) g_error_free(error);
+            delete h;
+        },
+        tag);
+}
+
 } // namespace
 
 void runControl(DesktopHost& host, const Json& record) {
@@ -159,6 +189,8 @@ void runControl(DesktopHost& host, const Json& record) {
     else if (what == "state") logState(host);
     else if (what == "invoke") invoke(host, record);
     else if (what == "view3d") askPage(host, "return JSON.stringify(window.cogsmith.view3d());", "view3d");
+    else if (what == "webviews") askPage(host, "return JSON.stringify(window.cogsmith.webViews());", "webviews");
+    else if (what == "click") clickInPage(host, record.value("selector", std::string()));
     else if (what == "frames")
         // Two display refreshes: the page has drawn what it shows now.
         askPage(host,

@@ -12,6 +12,8 @@
 //                          {"do": "screenshot", "path"}, {"do": "state"},
 //                          {"do": "view3d"} (logs what the 3D view reports),
 //                          {"do": "frames"} (logs once the page has drawn twice),
+//                          {"do": "webviews"} (logs the selected web view and its box),
+//                          {"do": "click", "selector"} (clicks a page element),
 //                          {"do": "invoke", "command", "args", "headers", "bodyText"}
 //   COGSMITH_TEST_PAGE     page to load instead of index.html
 //   COGSMITH_TEST_READY_TIMEOUT_MS  how long to wait for the page to be ready
