@@ -9,6 +9,7 @@
 #include "views/scene_readouts.h"
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -275,18 +276,62 @@ void Editor::changePairType(const std::string& type) {
     edit(std::nullopt, [&](Document& d) { cogsmith::changePairType(d, *id, *wanted); });
 }
 
+// Before pairs go: when web views show them, a box asks first, since those
+// web views go with them (in the same edit). `id`: one pair; none: all.
+void Editor::confirmPairRemoval(std::optional<int> id, std::function<void()> remove) {
+    std::vector<std::string> names;
+    std::set<int> shown;
+    if (auto views = doc_.find("illustrations"); views != doc_.end() && views->is_array())
+        for (const Json& view : *views) {
+            const Json sel = view.is_object() ? view.value("sel3d", Json()) : Json();
+            if (!sel.is_number_integer() || !findPair(doc_, sel.get<int>())) continue;
+            if (id && sel.get<int>() != *id) continue;
+            names.push_back("\u201c" + view.value("name", std::string()) + "\u201d");
+            shown.insert(sel.get<int>());
+        }
+    if (names.empty()) {
+        remove();
+        return;
+    }
+    std::string what;
+    if (id) {
+        const std::vector<GearPair> pairs = readPairs(doc_);
+        for (size_t i = 0; i < pairs.size(); ++i)
+            if (pairs[i].id == *id)
+                what = "#" + std::to_string(i + 1) + " " + std::string(pairTypeLabel(pairs[i].type()));
+    } else {
+        what = shown.size() == 1 ? "a 3D gear pair" : "3D gear pairs";
+    }
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) list += (i ? ", " : "") + names[i];
+    platform::Page::Question q;
+    q.message = id ? "Remove the 3D gear pair?" : "Clear the 3D gears?";
+    q.detail = names.size() == 1 ? "The web view " + list + " shows " + what + ": it is removed too."
+                                 : "The web views " + list + " show " + what + ": they are removed too.";
+    q.detail += "\nUndo brings them back.";
+    q.yes = "Remove";
+    q.cancel = "Cancel";
+    platform_.page.ask(q, [remove = std::move(remove)](const std::string& answer) {
+        if (answer == "yes") remove();
+    });
+}
+
 void Editor::removeSelectedPair() {
     const std::optional<int> id = selectedPair();
     if (!id) return;
-    edit(std::nullopt, [&](Document& d) { removePair(d, *id); });
+    confirmPairRemoval(id, [this, id] {
+        if (findPair(doc_, *id)) edit(std::nullopt, [&](Document& d) { removePair(d, *id); });
+    });
 }
 
 void Editor::clearPairs() {
     if (readPairs(doc_).empty()) return;
-    edit(std::nullopt, [](Document& d) {
-        for (const GearPair& pair : readPairs(d)) removePair(d, pair.id);
-        d.erase("gears3d");
-        d.erase("selected3d");
+    confirmPairRemoval(std::nullopt, [this] {
+        edit(std::nullopt, [](Document& d) {
+            for (const GearPair& pair : readPairs(d)) removePair(d, pair.id);
+            d.erase("gears3d");
+            d.erase("selected3d");
+        });
     });
 }
 

@@ -121,6 +121,7 @@ public:
     // The selected pair becomes a new pair of `type` ("worm", "bevel",
     // "screw"); the type is remembered for the next "Add New".
     void changePairType(const std::string& type);
+    // Web views that show the pairs go with them, after a question.
     void removeSelectedPair();
     void clearPairs();
     // Sets one field of pair `id` (the file's names and units), merged into
@@ -277,6 +278,7 @@ private:
     void finishStart();
     std::optional<Document> linkFromLocation();
     void schedulePoll();
+    void confirmPairRemoval(std::optional<int> id, std::function<void()> remove);
 
     platform::Platform& platform_;
     Document doc_;

@@ -174,3 +174,65 @@ TEST_F(WebViewEditorTest, SizesAreClampedRememberedAndRenamesAreCleaned) {
 
 } // namespace
 } // namespace cogsmith
+
+namespace cogsmith {
+namespace {
+
+TEST_F(WebViewEditorTest, RemovingAPairThatWebViewsShowAsksAndTakesThemAlong) {
+    fx.storage.values["cs3.pro.gear3dtype"] = "worm";
+    editor.addPair();
+    views.addNew(); // shows the worm pair
+    views.addNew();
+    views.rename("hero");
+    views.select(std::nullopt);
+    editor.selectPair(1);
+    fx.page.answers = {"cancel"};
+    editor.removeSelectedPair();
+    ASSERT_EQ(fx.page.questions.size(), 1u);
+    const auto& q = fx.page.questions.back();
+    EXPECT_EQ(q.message, "Remove the 3D gear pair?");
+    EXPECT_EQ(q.detail, "The web views \u201cview-1\u201d, \u201chero\u201d show #1 Worm Gear: they are removed too.\n"
+                        "Undo brings them back.");
+    EXPECT_EQ(q.yes, "Remove");
+    EXPECT_TRUE(findWebView(editor.doc(), 1)) << "Cancel keeps everything";
+
+    fx.page.answers = {"yes"};
+    editor.removeSelectedPair();
+    EXPECT_FALSE(editor.selectedPair());
+    EXPECT_TRUE(editor.doc()["illustrations"].empty());
+    editor.undo();
+    EXPECT_EQ(editor.doc()["illustrations"].size(), 2u) << "one undo step brings pair and web views back";
+
+    fx.page.answers = {"yes"};
+    editor.clearPairs();
+    EXPECT_EQ(fx.page.questions.back().message, "Clear the 3D gears?");
+    EXPECT_EQ(fx.page.questions.back().detail,
+              "The web views \u201cview-1\u201d, \u201chero\u201d show a 3D gear pair: they are removed too.\n"
+              "Undo brings them back.");
+    EXPECT_TRUE(editor.doc()["illustrations"].empty());
+}
+
+} // namespace
+} // namespace cogsmith
+
+namespace cogsmith {
+namespace {
+
+TEST_F(WebViewEditorTest, WatchingAnUnchangedWebViewChangesNothingAndADisplaySwitchGoesIntoIt) {
+    views.addNew();
+    views.select(std::nullopt);
+    const size_t steps = editor.history().undoSize();
+    const std::string before = writeJson(editor.doc()["illustrations"]);
+    views.select(1);
+    ticks(4);
+    EXPECT_EQ(editor.history().undoSize(), steps) << "applying and watching records nothing";
+    EXPECT_EQ(writeJson(editor.doc()["illustrations"]), before);
+
+    editor.editSettings("grid", false);
+    ticks(1);
+    EXPECT_EQ(view(1)["display"]["grid"], false) << "the look is recorded into the web view";
+    EXPECT_EQ(editor.history().undoSize(), steps + 1);
+}
+
+} // namespace
+} // namespace cogsmith

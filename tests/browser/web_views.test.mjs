@@ -59,6 +59,15 @@ test('a web view frames what the stage shows; a pan is recorded once the view se
       const moved = (await selectedView(page)).view2d.c[0];
       assert.ok(moved < added.view2d.c[0], 'dragging right shows what lies to the left');
 
+      // The east handle: the box grows on both sides, two pixels of width per pixel dragged.
+      const handle = await page.locator('.crop-e').boundingBox();
+      const scale = (await page.evaluate(() => window.cogsmith.webViews().box.w)) / 640;
+      await page.mouse.move(handle.x + 7, handle.y + 7);
+      await page.mouse.down();
+      await page.mouse.move(handle.x + 7 + 30, handle.y + 7, { steps: 3 });
+      await page.mouse.up();
+      assert.equal((await selectedView(page)).w, Math.round(640 + 60 / scale));
+
       await page.locator('.crop-lock').click();
       assert.equal((await selectedView(page)).locked, true);
       await pan(page, -200, 0);
