@@ -1,5 +1,6 @@
 # The two commands a fresh machine needs: `make run` and `make test`.
-# Both install what is missing first (scripts/install-deps).
+# Every target that needs a dependency installs what is missing first
+# (scripts/install-deps; a second or less when everything is there).
 
 BUILD      ?= build
 WASM_BUILD ?= build-wasm
@@ -18,14 +19,14 @@ deps:
 	@scripts/install-deps
 
 # The page first: the desktop program compiles it in.
-build: web
+build: deps web
 	@$(MAKE) native
 
-native:
+native: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCOGSMITH_WASM_DIR=$(abspath $(WASM_BUILD))/web -DCOGSMITH_WEB_DIR=$(abspath $(WEB_OUT)) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
-wasm:
+wasm: deps
 	@emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WASM_BUILD) -j$(JOBS)
 
@@ -35,7 +36,7 @@ wasm:
 WEB_OUT  := $(BUILD)/web
 ESBUILD  := node_modules/.bin/esbuild
 
-web: wasm embed
+web: deps wasm embed
 	@mkdir -p $(WEB_OUT)
 	@cp assets/index.html assets/themes.css assets/app.css assets/scene.css assets/help.html assets/help.css assets/icon.svg $(WEB_OUT)/
 	@$(ESBUILD) assets/platform.js --bundle --format=iife --target=es2020 --log-level=error --outfile=$(WEB_OUT)/platform.js
@@ -46,7 +47,7 @@ web: wasm embed
 # Its core is built for size in a WebAssembly configuration of its own.
 EMBED_BUILD ?= build-embed
 EMBED_OUT := $(WEB_OUT)/embed
-embed:
+embed: deps
 	@emcmake cmake -S . -B $(EMBED_BUILD) -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_FLAGS=-flto -DCOGSMITH_VIEWER_ONLY=ON >/dev/null
 	@cmake --build $(EMBED_BUILD) -j$(JOBS) --target csview_core
 	@mkdir -p $(EMBED_OUT)
@@ -64,7 +65,7 @@ serve: deps web
 # The command line and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer; ctest's sanitize.cli runs them.
 SAN_BUILD ?= build-san
-sanitize:
+sanitize: deps
 	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCOGSMITH_SANITIZE=ON -DCOGSMITH_BENCH=OFF >/dev/null
 	@cmake --build $(SAN_BUILD) -j$(JOBS) --target cogsmith_cli_tests
 
