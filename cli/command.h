@@ -16,6 +16,7 @@ struct Command {
     std::string name;
     std::string usage; // the arguments after the command's name
     int (*run)(const std::vector<std::string>& args);
+    std::string summary; // one line for the list of commands and `help COMMAND`
 };
 
 struct CommandRegistration {

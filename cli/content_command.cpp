@@ -81,7 +81,7 @@ int commandContent(const std::vector<std::string>& args) {
     return opts.has("read") ? readText(opts) : writeText(opts);
 }
 
-const CommandRegistration contentCommand({"content", "FILE [--web-view ID] | --read TEXT", commandContent});
+const CommandRegistration contentCommand({"content", "FILE [--web-view ID] | --read TEXT", commandContent, "the illustration content of a document, or a content decoded"});
 
 } // namespace
 } // namespace cogsmith::cli

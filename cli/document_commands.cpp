@@ -17,8 +17,8 @@ int commandNormalise(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CommandRegistration newCommand({"new", "", commandNew});
-const CommandRegistration normaliseCommand({"normalise", "FILE", commandNormalise});
+const CommandRegistration newCommand({"new", "", commandNew, "print the default document"});
+const CommandRegistration normaliseCommand({"normalise", "FILE", commandNormalise, "print a document normalised, as the program takes it in"});
 
 } // namespace
 } // namespace cogsmith::cli

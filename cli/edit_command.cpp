@@ -229,7 +229,7 @@ int commandEdit(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CommandRegistration editCommand({"edit", "FILE OP...", commandEdit});
+const CommandRegistration editCommand({"edit", "FILE OP...", commandEdit, "apply tree and crossed-axis pair operations to a document"});
 
 } // namespace
 } // namespace cogsmith::cli

@@ -57,10 +57,9 @@ int commandFormat(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration evalCommand(
-    {"eval", "--quantity Q [--system metric|imperial] [--unit U] [--scale PX_PER_MM] TEXT", commandEval});
+    {"eval", "--quantity Q [--system metric|imperial] [--unit U] [--scale PX_PER_MM] TEXT", commandEval, "evaluate a text as a value field takes it"});
 const CommandRegistration formatCommand(
-    {"format", "--quantity Q --value V [--system metric|imperial] [--unit U] [--decimals D] [--scale PX_PER_MM]",
-     commandFormat});
+    {"format", "--quantity Q --value V [--system metric|imperial] [--unit U] [--decimals D] [--scale PX_PER_MM]", commandFormat, "the text the program shows for an internal value"});
 
 } // namespace
 } // namespace cogsmith::cli

@@ -79,8 +79,7 @@ int commandExport(const std::vector<std::string>& args) {
 
 const CommandRegistration exportCommand(
     {"export",
-     "FILE --format svg|dxf|stl|obj [--scope all|selected] [--object ID | --pair ID] [--seconds S] [-o PATH]",
-     commandExport});
+     "FILE --format svg|dxf|stl|obj [--scope all|selected] [--object ID | --pair ID] [--seconds S] [-o PATH]", commandExport, "write drawings (SVG, DXF) and meshes (STL, OBJ) without a window"});
 
 } // namespace
 } // namespace cogsmith::cli

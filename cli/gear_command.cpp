@@ -58,8 +58,7 @@ int commandGear(const std::vector<std::string>& args) {
 const CommandRegistration gearCommand(
     {"gear",
      "(--teeth N --module M --pressure-angle DEG [--shift X] [--tip-reduction K] [--backlash MODULES]"
-     " [--tolerance MM] | --document FILE --object ID) [--outline]",
-     commandGear});
+     " [--tolerance MM] | --document FILE --object ID) [--outline]", commandGear, "the outline of an external involute gear"});
 
 } // namespace
 } // namespace cogsmith::cli

@@ -55,7 +55,7 @@ int commandHoles(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration holesCommand(
-    {"holes", "--hole JSON [--screws JSON] --r-max MM [--r-min MM] [--module M] [--outline]", commandHoles});
+    {"holes", "--hole JSON [--screws JSON] --r-max MM [--r-min MM] [--module M] [--outline]", commandHoles, "a centre hole and a circle of screw holes, checked"});
 
 } // namespace
 } // namespace cogsmith::cli

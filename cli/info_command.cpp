@@ -19,7 +19,7 @@ int commandInfo(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CommandRegistration infoCommand({"info", "FILE", commandInfo});
+const CommandRegistration infoCommand({"info", "FILE", commandInfo, "the train of a document: geometry, motion, loads, warnings"});
 
 } // namespace
 } // namespace cogsmith::cli

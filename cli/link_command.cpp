@@ -44,9 +44,9 @@ int commandConvert(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CommandRegistration linkCommand({"link", "FILE", commandLink});
-const CommandRegistration openLinkCommand({"open-link", "TEXT", commandOpenLink});
-const CommandRegistration convertCommand({"convert", "FILE", commandConvert});
+const CommandRegistration linkCommand({"link", "FILE", commandLink, "the share link of a document"});
+const CommandRegistration openLinkCommand({"open-link", "TEXT", commandOpenLink, "the document a share link holds"});
+const CommandRegistration convertCommand({"convert", "FILE", commandConvert, "any document the program opens, in the current form"});
 
 } // namespace
 } // namespace cogsmith::cli

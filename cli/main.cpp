@@ -2,9 +2,11 @@
 // prints reports as JSON. Exit status: 0 done, 1 an input could not be used,
 // 2 the command line itself is wrong.
 #include "cli/command.h"
+#include "document/version.h"
 #include "exchange/document_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -35,6 +37,35 @@ void printUsage(std::ostream& out, const Command* only) {
     out << "usage: cogsmith-cli COMMAND [OPTIONS]\n";
     for (const Command& c : commands())
         out << "       cogsmith-cli " << c.name << (c.usage.empty() ? "" : " ") << c.usage << '\n';
+}
+
+// --help: what the program is, its commands with a line each, and where the
+// whole text is.
+void printHelp(std::ostream& out) {
+    out << "cogsmith-cli " << kProgramVersion
+        << ": Cogsmith without a window. Reads, edits and writes documents, prints reports as JSON\n"
+           "and exports drawings and meshes.\n\n"
+           "usage: cogsmith-cli COMMAND [OPTIONS]\n"
+           "       cogsmith-cli help COMMAND\n"
+           "       cogsmith-cli --version\n\ncommands:\n";
+    std::size_t width = 0;
+    for (const Command& c : commands()) width = std::max(width, c.name.size());
+    for (const Command& c : commands())
+        out << "  " << c.name << std::string(width + 2 - c.name.size(), ' ') << c.summary << '\n';
+    out << "\nExit status: 0 done, 1 an input could not be used, 2 the command line is wrong.\n"
+           "The manual page cogsmith-cli(1) describes every command.\n";
+}
+
+// `help COMMAND` and `COMMAND --help`: its usage and what it does.
+void printCommandHelp(std::ostream& out, const Command& c) {
+    printUsage(out, &c);
+    std::string sentence = c.summary;
+    if (!sentence.empty()) sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    out << '\n' << sentence << ".\nSee cogsmith-cli(1) for its options and output.\n";
+}
+
+bool asksForHelp(const std::vector<std::string>& args) {
+    return std::any_of(args.begin() + 1, args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
 // For a document that needs more memory than the machine has (a huge tooth
@@ -95,12 +126,26 @@ int main(int argc, char** argv) {
     const Command* command = nullptr;
     try {
         if (args.empty()) throw UsageError{"no command given"};
-        if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-            printUsage(std::cout, nullptr);
+        if (args[0] == "--version" || args[0] == "-V") {
+            std::cout << "cogsmith-cli " << cogsmith::kProgramVersion << '\n';
+            return 0;
+        }
+        if (args[0] == "--help" || args[0] == "-h" || (args[0] == "help" && args.size() == 1)) {
+            printHelp(std::cout);
+            return 0;
+        }
+        if (args[0] == "help") {
+            const Command* asked = findCommand(args[1] == "normalize" ? "normalise" : args[1]);
+            if (!asked || args.size() > 2) throw UsageError{"help takes one COMMAND; unknown: '" + args[1] + "'"};
+            printCommandHelp(std::cout, *asked);
             return 0;
         }
         command = findCommand(args[0] == "normalize" ? "normalise" : args[0]);
         if (!command) throw UsageError{"unknown command '" + args[0] + "'"};
+        if (asksForHelp(args)) {
+            printCommandHelp(std::cout, *command);
+            return 0;
+        }
         int status = command->run(std::vector<std::string>(args.begin() + 1, args.end()));
         std::cout.flush();
         if (!std::cout) {

@@ -24,7 +24,7 @@ int commandPulley(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration pulleyCommand(
-    {"pulley", "--belt KEY (--teeth N | --diameter D) [--outline]", commandPulley});
+    {"pulley", "--belt KEY (--teeth N | --diameter D) [--outline]", commandPulley, "the outline of a belt pulley"});
 
 } // namespace
 } // namespace cogsmith::cli

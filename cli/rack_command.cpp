@@ -27,7 +27,7 @@ int commandRack(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration rackCommand(
-    {"rack", "--module M --pressure-angle DEG [--body MM] --from K0 --to K1 [--outline]", commandRack});
+    {"rack", "--module M --pressure-angle DEG [--body MM] --from K0 --to K1 [--outline]", commandRack, "the geometry of a rack"});
 
 } // namespace
 } // namespace cogsmith::cli

@@ -72,8 +72,7 @@ int commandRing(const std::vector<std::string>& args) {
 const CommandRegistration ringCommand(
     {"ring",
      "--teeth N --module M --pressure-angle DEG [--shift X] [--backlash MODULES] [--rim MODULES]"
-     " [--tolerance MM] [--cutter TEETH:SHIFT]... [--outline]",
-     commandRing});
+     " [--tolerance MM] [--cutter TEETH:SHIFT]... [--outline]", commandRing, "the outline of an internal (ring) gear"});
 
 } // namespace
 } // namespace cogsmith::cli

@@ -97,7 +97,7 @@ int commandSimulate(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration simulateCommand(
-    {"simulate", "FILE --seconds S [--fps F] [--event T:ACTION]...", commandSimulate});
+    {"simulate", "FILE --seconds S [--fps F] [--event T:ACTION]...", commandSimulate, "run the train of a document for some time"});
 
 } // namespace
 } // namespace cogsmith::cli

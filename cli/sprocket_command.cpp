@@ -16,7 +16,7 @@ int commandSprocket(const std::vector<std::string>& args) {
     return 0;
 }
 
-const CommandRegistration sprocketCommand({"sprocket", "--chain KEY --teeth N [--outline]", commandSprocket});
+const CommandRegistration sprocketCommand({"sprocket", "--chain KEY --teeth N [--outline]", commandSprocket, "the outline of a roller chain sprocket"});
 
 } // namespace
 } // namespace cogsmith::cli

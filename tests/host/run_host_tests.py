@@ -130,6 +130,13 @@ def run_scenarios(program, cli, shots, work):
     data_dir = os.path.join(os.environ["XDG_DATA_HOME"], "app.cogsmith.Cogsmith")
     config_dir = os.path.join(os.environ["XDG_CONFIG_HOME"], "app.cogsmith.Cogsmith")
     try:
+        # What a command-line user expects of the program before any window.
+        shown = subprocess.run([program, "--version"], capture_output=True, text=True, timeout=20)
+        check(shown.returncode == 0 and shown.stdout == "cogsmith 3.0.0\n", f"--version: {shown}")
+        shown = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=20)
+        check(shown.returncode == 0 and "--version" in shown.stdout and "FILE" in shown.stdout, f"--help: {shown}")
+        print("ok - --version and --help")
+
         # First start: the window appears once the page is ready, as Untitled.
         h = start("first")
         h.wait_title("Untitled - Cogsmith Pro", START_TIMEOUT)  # reported before ready
@@ -328,6 +335,21 @@ def run_scenarios(program, cli, shots, work):
         h.wait_title("other.cs - Cogsmith Pro")
         print("ok - a second launch hands its file to the running window")
 
+        # A file handed over as a file (GApplication's "open", as a file
+        # manager or `gio open` through D-Bus activation does it).
+        third = os.path.join(other_dir, "third.cs")
+        shutil.copyfile(os.path.join(other_dir, "other.cs"), third)
+        h.mark()
+        called = subprocess.run(["gdbus", "call", "--session", "--dest", "app.cogsmith.Cogsmith",
+                                 "--object-path", "/app/cogsmith/Cogsmith", "--method", "org.gtk.Application.Open",
+                                 f"['file://{third}']", "", "{}"], env=h.env, capture_output=True, text=True,
+                                timeout=20)
+        check(called.returncode == 0, f"gdbus Open: {called.stderr}")
+        opened = h.wait_event("open")
+        check(opened["chosen"] == third, f"opened: {opened}")
+        h.wait_title("third.cs - Cogsmith Pro")
+        print("ok - GApplication's open hands its file to the running window")
+
         h.frames()
         h.screenshot(os.path.join(shots, "host-other.png"))
 
@@ -342,7 +364,7 @@ def run_scenarios(program, cli, shots, work):
 
         # The window keeps its size; a window manager's close runs the quit flow.
         h = start("third")
-        h.wait_title("other.cs - Cogsmith Pro", START_TIMEOUT)
+        h.wait_title("third.cs - Cogsmith Pro", START_TIMEOUT)
         shown = h.wait_event("shown", reason="ready")
         check((shown["width"], shown["height"]) == (1000, 700), f"size not remembered: {shown}")
         h.send(do="close")

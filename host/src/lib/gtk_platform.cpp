@@ -1,6 +1,7 @@
 // The real platform: the toolkit's dialogs, the system's handler for web
 // addresses, no log and no control channel.
 #include "app/menu_model.h"
+#include "document/version.h"
 #include "host/src/files/file_rules.h"
 #include "host/src/lib/desktop_host.h"
 
@@ -66,7 +67,7 @@ public:
     void about() override {
         GtkWindow* parent = parent_();
         GdkPixbuf* logo = parent ? gtk_window_get_icon(parent) : nullptr;
-        gtk_show_about_dialog(parent, "program-name", kProductName, "version", COGSMITH_VERSION, "comments",
+        gtk_show_about_dialog(parent, "program-name", kProductName, "version", kProgramVersion, "comments",
                               kProductPurpose, "website", kProductSite, logo ? "logo" : nullptr, logo, nullptr);
     }
 

@@ -1,6 +1,7 @@
 // cogsmith: the desktop program. One instance per user: a second start hands
 // its arguments and working directory to the running one and ends.
 #include "host/src/files/file_io.h"
+#include "document/version.h"
 #include "host/src/lib/desktop_host.h"
 
 #include <string>
@@ -51,13 +52,52 @@ int onCommandLine(GApplication*, GApplicationCommandLine* line, DesktopHost* hos
     return 0;
 }
 
+// Files handed over as files (a file manager, `gio open` through D-Bus): as
+// if they had been named on the command line of a second start.
+void onOpen(GApplication*, GFile** files, gint count, const gchar*, DesktopHost* host) {
+    std::vector<std::string> arguments{"cogsmith"};
+    for (gint i = 0; i < count; ++i)
+        if (gchar* path = g_file_get_path(files[i])) {
+            arguments.emplace_back(path);
+            g_free(path);
+        }
+    const auto chosen = cogsmith::chooseHandOver(arguments, "/", cogsmith::isRegularFile);
+    host->platform.trace->log("open", {{"arguments", arguments},
+                                       {"chosen", chosen ? cogsmith::Json(*chosen) : cogsmith::Json(nullptr)}});
+    if (gtk_widget_get_visible(host->window)) gtk_window_present(GTK_WINDOW(host->window));
+    if (chosen) cogsmith::handOver(*host, *chosen);
+}
+
+// --version is answered here, before anything starts; --help comes from the
+// option parser.
+gint onLocalOptions(GApplication*, GVariantDict* options, gpointer) {
+    if (g_variant_dict_contains(options, "version")) {
+        g_print("cogsmith %s\n", cogsmith::kProgramVersion);
+        return 0;
+    }
+    return -1;
+}
+
+const GOptionEntry kOptions[] = {
+    {"version", 0, 0, G_OPTION_ARG_NONE, nullptr, "Show the program's version and quit", nullptr},
+    {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr}};
+
 } // namespace
 
 int main(int argc, char** argv) {
     static DesktopHost host;
-    host.app = gtk_application_new(cogsmith::kAppId, G_APPLICATION_HANDLES_COMMAND_LINE);
+    host.app = gtk_application_new(cogsmith::kAppId,
+                                   GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_HANDLES_OPEN));
+    g_application_add_main_option_entries(G_APPLICATION(host.app), kOptions);
+    g_application_set_option_context_parameter_string(G_APPLICATION(host.app), "[FILE\u2026]");
+    g_application_set_option_context_summary(G_APPLICATION(host.app),
+                                             "Designs involute gears and gear trains. Opens the Cogsmith documents "
+                                             "named (.cs, .cs3, or of the previous version); a running window "
+                                             "takes them over.");
+    g_signal_connect(host.app, "handle-local-options", G_CALLBACK(onLocalOptions), nullptr);
     g_signal_connect(host.app, "startup", G_CALLBACK(onStartup), &host);
     g_signal_connect(host.app, "command-line", G_CALLBACK(onCommandLine), &host);
+    g_signal_connect(host.app, "open", G_CALLBACK(onOpen), &host);
     const int status = g_application_run(G_APPLICATION(host.app), argc, argv);
     // Leave the windows to the process's end: tearing WebKit down here only
     // costs time, and everything worth keeping is already written.

@@ -2,6 +2,7 @@
 // logged with its texts), web addresses logged instead of opened, the log of
 // JSON lines, and the control FIFO.
 #include "app/menu_model.h"
+#include "document/version.h"
 #include "host/src/lib/desktop_host.h"
 #include "host/src/lib/test_script.h"
 
@@ -96,7 +97,7 @@ public:
     void about() override {
         trace_.log("dialog", {{"kind", "about"},
                               {"name", kProductName},
-                              {"version", COGSMITH_VERSION},
+                              {"version", kProgramVersion},
                               {"comments", kProductPurpose},
                               {"website", kProductSite}});
     }
