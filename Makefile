@@ -11,7 +11,7 @@ CLI        := $(BUILD)/cli/cogsmith-cli
 export NODE_PATH := /usr/share/nodejs
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build native wasm embed web serve sanitize test run bench clean
+.PHONY: all deps build native wasm embed web serve sanitize test run bench install uninstall clean
 
 all: build
 
@@ -82,6 +82,18 @@ bench: deps build web
 	@node bench/wasm_bench.mjs $(WASM_BUILD)/web/cogsmith_core.js
 	@node bench/browser_bench.mjs $(WEB_OUT)
 	@node bench/viewer_bench.mjs $(WEB_OUT)
+
+# Installs the programs with their desktop entry, icon, document type,
+# AppStream metadata, manual page and bash completion under PREFIX; DESTDIR
+# stages the install in a folder of its own (make install DESTDIR=/tmp/stage
+# PREFIX=/usr). `make uninstall` (with the same DESTDIR) removes every file the
+# last install from $(BUILD) wrote.
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
 
 clean:
 	rm -rf $(BUILD) $(WASM_BUILD) $(EMBED_BUILD) $(SAN_BUILD)
