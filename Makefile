@@ -11,7 +11,7 @@ CLI        := $(BUILD)/cli/cogsmith-cli
 export NODE_PATH := /usr/share/nodejs
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build native wasm embed web serve sanitize test run bench install uninstall clean
+.PHONY: all deps build native wasm embed web serve sanitize test run bench install uninstall clean figures
 
 all: build
 
@@ -39,6 +39,7 @@ ESBUILD  := node_modules/.bin/esbuild
 web: deps wasm embed
 	@mkdir -p $(WEB_OUT)
 	@cp assets/index.html assets/themes.css assets/app.css assets/scene.css assets/help.html assets/help.css assets/icon.svg $(WEB_OUT)/
+	@mkdir -p $(WEB_OUT)/help && cp -r assets/help/. $(WEB_OUT)/help/
 	@$(ESBUILD) assets/platform.js --bundle --format=iife --target=es2020 --log-level=error --outfile=$(WEB_OUT)/platform.js
 	@cp $(WASM_BUILD)/web/cogsmith_app.js $(WASM_BUILD)/web/cogsmith_app.wasm $(WEB_OUT)/
 
@@ -56,6 +57,10 @@ embed: deps
 	  --alias:csview-core-wasm=./$(EMBED_BUILD)/embed/csview/csview_core.wasm \
 	  --loader:.css=text --loader:.wasm=binary --log-level=error \
 	  "--banner:js=/*! csview.js: Cogsmith illustrations on any web page */" --outfile=$(EMBED_OUT)/csview.js
+
+# Remakes the manual's figures in assets/help/ from the built page and the command line (not part of `make test`).
+figures: deps build
+	@node scripts/figures.mjs
 
 # Serves the page at http://127.0.0.1:8080/ (PORT=N make serve for another port).
 PORT ?= 8080
