@@ -395,6 +395,43 @@ def run_scenarios(program, cli, shots, work):
         h.screenshot(os.path.join(shots, "host-not-ready.png"))
         h.stop()
         print("ok - a page that never gets ready still shows the window")
+
+        # The installed program: a double click in a file manager (`gio open`)
+        # goes through the desktop entry and the document type to the window.
+        build = os.path.dirname(os.path.dirname(program))
+        stage = os.path.join(work, "stage")
+        manifest = os.path.join(build, "install_manifest.txt")
+        kept = open(manifest, encoding="utf-8").read() if os.path.exists(manifest) else None
+        installed = subprocess.run(["cmake", "--install", build, "--prefix", "/usr"], capture_output=True, text=True,
+                                   env=dict(os.environ, DESTDIR=stage), timeout=60)
+        # The build's own record of what `make install` wrote stays as it was.
+        if kept is not None:
+            with open(manifest, "w", encoding="utf-8") as f:
+                f.write(kept)
+        elif os.path.exists(manifest):
+            os.remove(manifest)
+        check(installed.returncode == 0, f"install: {installed.stderr}")
+        share, data = os.path.join(stage, "usr", "share"), os.environ["XDG_DATA_HOME"]
+        for part, update in (("mime", "update-mime-database"), ("applications", "update-desktop-database")):
+            shutil.copytree(os.path.join(share, part), os.path.join(data, part), dirs_exist_ok=True)
+            done = subprocess.run([update, os.path.join(data, part)], capture_output=True, text=True, timeout=60)
+            check(done.returncode == 0, f"{update}: {done.stderr}")
+        bin_dir = os.path.join(stage, "usr", "bin")
+        h = Host(os.path.join(bin_dir, "cogsmith"), work, "installed",
+                 env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+        hosts.append(h)
+        h.wait_event("shown", START_TIMEOUT, reason="ready")
+        clicked = os.path.join(work, "double-click.cs")
+        with open(clicked, "w") as f:
+            f.write(subprocess.run([cli, "new"], capture_output=True, text=True, timeout=30).stdout)
+        h.answer("ask", "no")  # whatever the session brought back is not saved first
+        h.mark()
+        opened = subprocess.run(["gio", "open", clicked], capture_output=True, text=True, timeout=30,
+                                env=dict(h.env, COGSMITH_TEST_LOG=os.path.join(work, "gio.log")))
+        check(opened.returncode == 0, f"gio open: {opened.stderr}")
+        h.wait_title("double-click.cs - Cogsmith Pro")
+        h.stop()
+        print("ok - the installed program opens a document handed over by gio open")
     finally:
         for h in hosts:
             h.stop()
