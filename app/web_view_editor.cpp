@@ -290,8 +290,8 @@ void WebViewEditor::rename(const std::string& typed) {
     const int id = *selected_;
     const std::string name = webViewName(typed, editor_.doc(), id);
     if (name == current()->value("name", "")) return;
+    // The edit's notice updates the box's head and the panel.
     editor_.edit(editKey("name", id), [&](Document& doc) { (*findWebView(doc, id))["name"] = name; });
-    notify();
 }
 
 void WebViewEditor::setSize(double width, double height) {
@@ -305,8 +305,6 @@ void WebViewEditor::setSize(double width, double height) {
         view["h"] = h;
     });
     rememberSize();
-    editor_.setFitArea(std::pair<double, double>(boxPixels()));
-    notify();
 }
 
 void WebViewEditor::setAnimated(bool animated) {
@@ -323,7 +321,6 @@ void WebViewEditor::setLocked(bool locked) {
     editor_.setViewLocked(locked);
     if (current()->value("locked", false) == locked) return;
     editor_.edit(editKey("lock", id), [&](Document& doc) { (*findWebView(doc, id))["locked"] = locked; });
-    notify();
 }
 
 void WebViewEditor::storePose() {
@@ -415,9 +412,11 @@ void WebViewEditor::documentChanged() {
         letGo();
         return;
     }
+    // The panel hears of the change from the editor itself; only the box is
+    // the page's to update here.
     if (signature(framingOf(*view)) != appliedFraming_ || signature(lookOf(*view)) != appliedLook_) {
         apply(*view);
-        notify();
+        sendBox();
         return;
     }
     if (view->contains("drives") && (*view)["drives"] != drivesOf(editor_.doc())) {
@@ -426,7 +425,7 @@ void WebViewEditor::documentChanged() {
         applying_ = false;
     }
     editor_.setFitArea(std::pair<double, double>(boxPixels()));
-    notify();
+    sendBox();
 }
 
 void WebViewEditor::setToolsBottom(double px) {
@@ -438,7 +437,7 @@ void WebViewEditor::setToolsBottom(double px) {
 void WebViewEditor::refreshBox() {
     if (!selected_) return;
     editor_.setFitArea(std::pair<double, double>(boxPixels()));
-    notify();
+    sendBox();
 }
 
 void WebViewEditor::rememberSize() {
@@ -447,6 +446,13 @@ void WebViewEditor::rememberSize() {
 }
 
 void WebViewEditor::notify() {
+    sendBox();
+    const auto copy = listeners_;
+    for (const auto& listener : copy)
+        if (listener) listener();
+}
+
+void WebViewEditor::sendBox() {
     std::string box;
     if (const std::optional<CropLayout> layout = cropLayout()) {
         const bool locked = current()->value("locked", false);
@@ -463,9 +469,6 @@ void WebViewEditor::notify() {
         shownBox_ = box;
         platform_.page.cropBox(box);
     }
-    const auto copy = listeners_;
-    for (const auto& listener : copy)
-        if (listener) listener();
 }
 
 } // namespace cogsmith

@@ -85,7 +85,9 @@ private:
     void recordFraming(const Json& framing);
     void startLoop();
     void stopLoop();
+    // The listeners, and the crop box to the page when it changed.
     void notify();
+    void sendBox();
 
     Editor& editor_;
     platform::Platform& platform_;

@@ -19,20 +19,14 @@ namespace {
 // train, at rest, in a 640 × 360 box.
 constexpr double kStillWidth = 640, kStillHeight = 360;
 
-// The 2D framing of the whole train in the box, as the stage's "fit all"
-// frames it when the box is its fit area (the same margin, the box's aspect).
+// The 2D framing of the whole train in the box, as "fit all" frames it.
 Json fittedView2d(const Document& doc) {
     TrainModel train;
     train.rebuild(doc);
-    const std::optional<WorldRect> bounds =
-        fitBounds(train.design(), train.geometry(), train.kinematics(), FitScope::All, std::nullopt);
-    if (!bounds) return Json{{"c", Json::array({0, 0})}, {"w", 100}}; // nothing with a size
-    Stage stage;
-    stage.setCanvas(kStillWidth, kStillHeight);
-    stage.setFitArea(std::make_pair(kStillWidth, kStillHeight));
-    stage.setView(*bounds, false, 0);
-    const ViewBox& box = stage.view(); // scene units: y down
-    return Json{{"c", Json::array({box.x + box.w / 2, -(box.y + box.h / 2)})}, {"w", box.w}};
+    const std::optional<Framing2d> f =
+        fitAllFraming(train.design(), train.geometry(), train.kinematics(), kStillWidth, kStillHeight);
+    if (!f) return Json{{"c", Json::array({0, 0})}, {"w", 100}}; // nothing with a size
+    return Json{{"c", Json::array({f->centre.x, f->centre.y})}, {"w", f->width}};
 }
 
 // A web view record of the whole document: still, 2D, fitted, with the

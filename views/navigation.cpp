@@ -378,4 +378,16 @@ void handStep(HandState& hand, AnimationClock& clock, MotionState& motion, doubl
     }
 }
 
+std::optional<Framing2d> fitAllFraming(const Design& design, const TrainGeometry& geometry,
+                                       const TrainKinematics& kinematics, double boxW, double boxH) {
+    const std::optional<WorldRect> bounds = fitBounds(design, geometry, kinematics, FitScope::All, std::nullopt);
+    if (!bounds) return std::nullopt;
+    Stage stage;
+    stage.setCanvas(boxW, boxH);
+    stage.setFitArea(std::make_pair(boxW, boxH));
+    stage.setView(*bounds, false, 0);
+    const ViewBox& box = stage.view(); // scene units: y down
+    return Framing2d{{box.x + box.w / 2, -(box.y + box.h / 2)}, box.w};
+}
+
 } // namespace cogsmith

@@ -118,6 +118,16 @@ std::optional<FitScope> fitScopeFromName(std::string_view name); // unknown: non
 std::optional<WorldRect> fitBounds(const Design& design, const TrainGeometry& geometry,
                                    const TrainKinematics& kinematics, FitScope scope, std::optional<int> selected);
 
+// The whole train framed in a box of `boxW` × `boxH` pixels as "fit all"
+// frames it when the box is the fit area (the same margin, the box's aspect):
+// the world centre (y up) and width in mm. None when nothing has a size.
+struct Framing2d {
+    Point centre;
+    double width = 0;
+};
+std::optional<Framing2d> fitAllFraming(const Design& design, const TrainGeometry& geometry,
+                                       const TrainKinematics& kinematics, double boxW, double boxH);
+
 // Turning the train by hand from a first-tooth marker.
 struct HandTurn {
     int id = 0;

@@ -108,12 +108,12 @@ std::string Picture::build(double width, double height, double pixelRatio) {
             ContentFraming f;
             if (framing) {
                 f = *framing;
-            } else if (auto bounds = fitBounds(train_.design(), train_.geometry(), train_.kinematics(), FitScope::All,
-                                               std::nullopt)) {
+            } else if (auto all = fitAllFraming(train_.design(), train_.geometry(), train_.kinematics(), width,
+                                                 height)) {
                 // A 2D illustration without its framing shows the whole train.
-                f.cx = (bounds->x0 + bounds->x1) / 2;
-                f.cy = (bounds->y0 + bounds->y1) / 2;
-                f.w = 1.12 * std::max(bounds->x1 - bounds->x0, (bounds->y1 - bounds->y0) * width / height);
+                f.cx = all->centre.x;
+                f.cy = all->centre.y;
+                f.w = all->width;
             }
             const double h = f.w * height / width;
             box_ = {f.cx - f.w / 2, -f.cy - h / 2, f.w, h};
@@ -136,16 +136,7 @@ std::string Picture::build(double width, double height, double pixelRatio) {
     return {};
 }
 
-StageView Picture::stageView() const {
-    StageView v;
-    v.x = box_.x;
-    v.y = box_.y;
-    v.w = box_.w;
-    v.h = box_.h;
-    v.canvasWidth = width_;
-    v.canvasHeight = height_;
-    return v;
-}
+StageView Picture::stageView() const { return StageView{box_.x, box_.y, box_.w, box_.h, width_, height_}; }
 
 void Picture::resize(double width, double height, double pixelRatio) {
     width_ = width;
