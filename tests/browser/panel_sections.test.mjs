@@ -128,8 +128,9 @@ test('the manual panel follows the theme, steps aside in a narrow window and ope
     assert.ok(await page.locator('#info-box').isHidden(), 'opening one closes the other');
     const frame = manual.locator('iframe');
     assert.equal(await frame.getAttribute('title'), 'User manual');
+    // While the manual loads, its frame's document may have no root yet.
     await page.waitForFunction(() => document.querySelector('#manual iframe')?.contentDocument
-      ?.documentElement.classList.contains('embedded'));
+      ?.documentElement?.classList.contains('embedded'));
     const rootClass = () => page.evaluate(() => document.querySelector('#manual iframe').contentDocument
       .documentElement.className);
     assert.equal(await rootClass(), 'blueprint embedded');
