@@ -11,7 +11,7 @@ CLI        := $(BUILD)/cli/cogsmith-cli
 export NODE_PATH := /usr/share/nodejs
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps build native wasm embed web serve sanitize test run bench install uninstall clean figures
+.PHONY: all deps build native wasm embed web serve sanitize fuzz test test-sanitize run bench install uninstall clean figures soak
 
 all: build
 
@@ -68,14 +68,46 @@ serve: deps web
 	@node scripts/serve.mjs $(WEB_OUT) $(PORT)
 
 # The command line and its tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer; ctest's sanitize.cli runs them.
+# UndefinedBehaviorSanitizer, and the fuzz targets (fuzz/) on the same
+# compile of the core; ctest's sanitize.cli and fuzz.* run them. libFuzzer
+# comes with clang, so this build is clang's: a folder configured with
+# another compiler is made anew (CMake keeps a folder's first compiler).
 SAN_BUILD ?= build-san
 sanitize: deps
-	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCOGSMITH_SANITIZE=ON -DCOGSMITH_BENCH=OFF >/dev/null
-	@cmake --build $(SAN_BUILD) -j$(JOBS) --target cogsmith_cli_tests
+	@if [ -f $(SAN_BUILD)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:FILEPATH=.*clang++' $(SAN_BUILD)/CMakeCache.txt; then \
+	  echo "sanitize: $(SAN_BUILD) was configured with another compiler; making it anew with clang"; rm -rf $(SAN_BUILD); fi
+	@CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCOGSMITH_SANITIZE=ON -DCOGSMITH_FUZZ=ON -DCOGSMITH_BENCH=OFF >/dev/null
+	@cmake --build $(SAN_BUILD) -j$(JOBS) --target cogsmith_cli_tests cogsmith_fuzzers
+
+# Each fuzz target for FUZZ_SECONDS over its seeds (fuzz/corpus/NAME) and
+# what it found before; new finds stay in $(SAN_BUILD)/fuzz-work/NAME. Fails
+# when any target finds a crash, hang, leak or broken check.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= $(notdir $(wildcard fuzz/corpus/*))
+fuzz: sanitize
+	@failed=0; for name in $(FUZZ_TARGETS); do \
+	  fuzz/run-fuzzer $(SAN_BUILD) $$name $(FUZZ_SECONDS) $(SAN_BUILD)/fuzz-work || failed=1; done; exit $$failed
 
 test: deps build sanitize
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The whole native suite with AddressSanitizer and UndefinedBehaviorSanitizer,
+# in the sanitizer build (leaks are findings too). Not part of `make test`,
+# whose sanitized share is the command line's tests, the fuzz targets over
+# their corpora and the short soak.
+test-sanitize: deps sanitize
+	@cmake --build $(SAN_BUILD) -j$(JOBS) --target cogsmith_tests
+	@cd $(SAN_BUILD)/tests && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ./cogsmith_tests --gtest_brief=1
+
+# The editor soaked: SOAK_STEPS random steps (a few minutes here) on random
+# trains, driven as the page drives it, the document's invariants checked
+# after every step and memory in use compared at the end; SOAK_SEED repeats a
+# run (a failure prints its seed and step).
+SOAK_STEPS ?= 30000
+SOAK_SEED  ?=
+soak: native
+	@$(BUILD)/tests/cogsmith_soak --steps $(SOAK_STEPS) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
 # The desktop program; documents named on the command line are opened
 # (make run ARGS=path/to/file.cs).

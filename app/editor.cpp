@@ -198,7 +198,8 @@ void Editor::replaceDocument(Document document, bool resetHistory, bool fit) {
     clock_.throwing = false;
     hand_ = HandState{};
     refresh();
-    if (fit) zoomToFitAll();
+    // A file reopens as it was left; a document without a usable view is fitted.
+    if (fit && !restoreView(doc_.contains("view") ? doc_["view"] : Json())) zoomToFitAll();
 }
 
 void Editor::newDocument() {
@@ -217,6 +218,8 @@ void Editor::restoreSnapshot(const std::optional<std::string>& snapshot) {
     if (!parsed) return;
     // The view belongs to the user, not to the design's past.
     if (doc_.contains("settings")) copyViewSettings((*parsed)["settings"], doc_["settings"]);
+    // A pair is selected only in 3D: in 2D it would be a selection nobody sees (and Delete would remove it).
+    if (viewMode_ == "2d") parsed->erase("selected3d");
     doc_ = std::move(*parsed);
     refresh();
 }
@@ -254,6 +257,10 @@ void Editor::selectPair(std::optional<int> id) {
 }
 
 void Editor::addPair() {
+    if (!canAddPair(doc_)) {
+        platform_.page.showMessage("Add", pairLimitText());
+        return;
+    }
     const PairType type =
         pairTypeFromName(platform_.storage.read(kPairTypeKey).value_or("")).value_or(PairType::Bevel);
     int id = 0;
@@ -346,6 +353,10 @@ Status Editor::setPairField(int id, const std::string& field, const Json& value)
 void Editor::addChild(const std::string& type) {
     const int parent = selectedObject(doc_).value_or(rootObject(doc_));
     // Tried on a copy first: a refused addition must not leave an empty undo step.
+    if (doc_["objects"].size() >= static_cast<std::size_t>(kMaxObjects)) {
+        platform_.page.showMessage("Add", objectLimitText());
+        return;
+    }
     Document next = doc_;
     if (!cogsmith::addChild(next, parent, type)) return;
     edit(std::nullopt, [&](Document& d) { d = std::move(next); });
@@ -634,7 +645,9 @@ bool Editor::restoreView(const Json& view) {
     // A stored 3D view comes back where the runtime draws 3D; elsewhere as 2D.
     const bool in3d = stringOr(view, "mode", "2d") == "3d" && view3d_.available() && view.contains("v3");
     setViewMode(in3d ? "3d" : "2d");
-    if (in3d && !view3d_.restore(view["v3"])) setViewMode("2d");
+    // The stored camera comes back in 2D too, so the view is kept whole until 3D is entered again.
+    const bool camera = view3d_.available() && view.contains("v3") && view3d_.restore(view["v3"]);
+    if (in3d && !camera) setViewMode("2d");
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/flow_editor.h"
 #include "app/menu_model.h"
+#include "exchange/document_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,9 +75,13 @@ private:
 
     void open(std::function<void(HostAnswer)> answer) {
         using Chosen = std::optional<platform::Page::ChosenFile>;
-        platform_.page.chooseFile(kDocumentTypes, [answer = std::move(answer)](Chosen file) {
+        platform_.page.chooseFile(kDocumentTypes, kMaxDocumentFileBytes, [answer = std::move(answer)](Chosen file) {
             if (!file) {
                 answer(HostAnswer(Json(nullptr)));
+                return;
+            }
+            if (file->tooLarge) {
+                answer(HostAnswer(Json{{"path", file->name}, {"name", file->name}, {"tooLarge", file->tooLarge}}));
                 return;
             }
             answer(HostAnswer(Json{{"path", file->name}, {"name", file->name}, {"text", file->text}}));

@@ -9,6 +9,7 @@
 #include "views/render3d.h"
 #include "views/scene_tree.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -124,12 +125,17 @@ public:
     }
     // The file chooser for a document to open (`accept`: ".cs,.cs3"): `done`
     // hears the file's name and its text as UTF-8, or none when the user
-    // cancels or the file cannot be read; exactly once.
+    // cancels or the file cannot be read; exactly once. A file larger than
+    // `maxBytes` is not read: `done` hears its name and its size in
+    // `tooLarge`, with no text.
     struct ChosenFile {
         std::string name, text;
+        std::size_t tooLarge = 0;
     };
-    virtual void chooseFile(const std::string& accept, std::function<void(std::optional<ChosenFile>)> done) {
+    virtual void chooseFile(const std::string& accept, std::size_t maxBytes,
+                            std::function<void(std::optional<ChosenFile>)> done) {
         (void)accept;
+        (void)maxBytes;
         done(std::nullopt);
     }
     // The page's own title (a browser tab's label).

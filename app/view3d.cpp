@@ -174,10 +174,12 @@ void View3d::rebuildParts() {
             decorsOf[id] = objectDecors(*object, g->second, s->second, settings.unitSystem, settings.labels);
     }
 
-    parts_.clear();
-    meshes_.clear();
-    decors_.clear();
-    decorKeys_.clear();
+    // Fresh lists, not cleared ones: the view holds what it shows now, not
+    // the room of the largest layer it ever showed (a long chain's links).
+    parts_ = decltype(parts_)();
+    meshes_ = decltype(meshes_)();
+    decors_ = decltype(decors_)();
+    decorKeys_ = decltype(decorKeys_)();
     const DecorSwitches switches{settings.guides, settings.centerMarks, settings.labels};
     for (const ExportPart& e : collected) {
         Part3d p;
@@ -250,9 +252,9 @@ bool View3d::frame(double nowMs) {
         dirtyPicture_ = true;
     }
     if (orbit_.gliding()) dirtyPicture_ = true;
-    if (!dirtyPicture_) return false;
 
-    ++frameNumber_;
+    // The caches count every frame, drawn or not: what the scene no longer
+    // shows is released while it stands still too.
     meshCache_.beginFrame();
     decorCache_.beginFrame();
     if (pair_) {
@@ -264,13 +266,17 @@ bool View3d::frame(double nowMs) {
             if (!decorKeys_[i].empty()) decorCache_.find(decorKeys_[i], tol_);
         }
     }
-    Frame3d f = pair_ ? buildPairFrame() : buildFrame();
-    sink_.draw3d(f);
-    lastFrame_ = std::move(f);
+    const bool draw = dirtyPicture_;
+    if (draw) {
+        ++frameNumber_;
+        Frame3d f = pair_ ? buildPairFrame() : buildFrame();
+        sink_.draw3d(f);
+        lastFrame_ = std::move(f);
+        dirtyPicture_ = false;
+    }
     meshCache_.endFrame();
     decorCache_.endFrame();
-    dirtyPicture_ = false;
-    return true;
+    return draw;
 }
 
 // The layer's parts follow the document and the train.

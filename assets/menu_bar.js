@@ -85,9 +85,10 @@ class FileChooser {
     input.addEventListener('cancel', () => this.answer(null));
   }
 
-  open(accept, id) {
+  open(accept, id, maxBytes) {
     if (this.id) this.answer(null);
     this.id = id;
+    this.maxBytes = maxBytes;
     this.input.accept = accept;
     this.input.value = '';
     this.input.click();
@@ -97,6 +98,10 @@ class FileChooser {
     const file = this.input.files && this.input.files[0];
     if (!file) {
       this.answer(null);
+      return;
+    }
+    if (file.size > this.maxBytes) {
+      this.answer({ name: file.name, tooLarge: file.size });
       return;
     }
     file.text().then((text) => this.answer({ name: file.name, text }), (e) => {
@@ -263,7 +268,7 @@ export function installMenuBar({ app, platform, parts, focusKind }) {
   const chooser = new FileChooser(document.getElementById('open-file'), answer);
   Object.assign(platform, {
     ask: guarded((json, id) => questions.show(JSON.parse(json), id)),
-    chooseFile: guarded((accept, id) => chooser.open(accept, id)),
+    chooseFile: guarded((accept, id, maxBytes) => chooser.open(accept, id, maxBytes)),
     setTitle: guarded((title) => {
       document.title = title;
     }),

@@ -2,6 +2,7 @@
 
 #include "document/numbers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -89,29 +90,38 @@ std::optional<int> Options::integer(const std::string& name, int lo, int hi) con
 
 namespace {
 
-// All of a stream, read in large pieces (a document may be many megabytes).
-std::string readAll(std::istream& in, std::size_t expected = 0) {
+// All of a stream, read in large pieces (a document may be many megabytes),
+// keeping at most `maxBytes`; `length` counts every byte there was.
+std::string readAll(std::istream& in, std::size_t maxBytes, std::size_t& length) {
     std::string data;
-    data.reserve(expected);
     char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) data.append(buffer, static_cast<std::size_t>(in.gcount()));
+    length = 0;
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        const std::size_t n = static_cast<std::size_t>(in.gcount());
+        length += n;
+        if (data.size() < maxBytes) data.append(buffer, std::min(n, maxBytes - data.size()));
+    }
     return data;
 }
 
 } // namespace
 
-std::string readInput(const std::string& path) {
+std::string readInput(const std::string& path, std::size_t maxBytes, std::string (*tooLarge)(std::size_t bytes)) {
+    std::size_t length = 0;
     if (path == "-") {
-        std::string data = readAll(std::cin);
+        std::string data = readAll(std::cin, maxBytes, length);
         if (std::cin.bad()) throw InputError{"cannot read standard input"};
+        if (length > maxBytes) throw InputError{"standard input: " + tooLarge(length)};
         return data;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputError{"cannot read " + path + ": " + std::strerror(errno)};
     std::error_code unknownSize;
     const auto size = std::filesystem::file_size(path, unknownSize);
-    std::string data = readAll(in, unknownSize ? 0 : static_cast<std::size_t>(size));
+    if (!unknownSize && size > maxBytes) throw InputError{path + ": " + tooLarge(static_cast<std::size_t>(size))};
+    std::string data = readAll(in, maxBytes, length);
     if (in.bad()) throw InputError{"cannot read " + path};
+    if (length > maxBytes) throw InputError{path + ": " + tooLarge(length)};
     return data;
 }
 

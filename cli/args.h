@@ -44,8 +44,10 @@ private:
     std::vector<std::string> positional_;
 };
 
-// Reads a whole file, or standard input for "-". Throws InputError.
-std::string readInput(const std::string& path);
+// Reads a whole file, or standard input for "-". Throws InputError, also
+// when the input is longer than `maxBytes`: then no more than that is kept
+// in memory, and the error is "NAME: " + tooLarge(its whole length).
+std::string readInput(const std::string& path, std::size_t maxBytes, std::string (*tooLarge)(std::size_t bytes));
 
 // A message as it may be printed on one line: every byte that does not belong
 // to a well-formed UTF-8 sequence, and every control character but the tab,

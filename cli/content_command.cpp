@@ -3,6 +3,7 @@
 #include "cli/command.h"
 
 #include "document/field_limits.h"
+#include "document/numbers.h"
 #include "document/web_views.h"
 #include "exchange/document_file.h"
 #include "exchange/illustration_content.h"
@@ -57,11 +58,16 @@ int writeText(const Options& opts) {
     return 0;
 }
 
+std::string contentTooLargeText(std::size_t bytes) {
+    return "the content is " + byteSizeText(bytes) + "; illustration content holds at most " +
+           byteSizeText(kMaxContentText);
+}
+
 int readText(const Options& opts) {
     if (!opts.positional().empty()) throw UsageError{"content --read takes no FILE"};
     if (opts.has("web-view")) throw UsageError{"--web-view goes with a FILE, not with --read"};
     const std::string arg = *opts.text("read");
-    const ContentRead read = readContent(arg == "-" ? readInput("-") : arg);
+    const ContentRead read = readContent(arg == "-" ? readInput("-", kMaxContentText, contentTooLargeText) : arg);
     if (const auto* newer = std::get_if<ContentNewer>(&read))
         throw InputError{"this illustration was made by a newer Cogsmith Pro (content format " +
                          std::to_string(newer->format) + ")"};

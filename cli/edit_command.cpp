@@ -2,6 +2,7 @@
 // document in order.
 #include "app/property_edits.h"
 #include "cli/command.h"
+#include "cli/edit_ops.h"
 #include "document/design.h"
 #include "document/gear_pair.h"
 #include "document/tree.h"
@@ -93,6 +94,7 @@ void existingPair(const Document& doc, int id) {
 // (which lets the object go), every field set is clamped into its limits.
 void applyPairOp(Document& doc, const std::string& name, const OpFields& fields) {
     if (name == "addPair") {
+        if (!canAddPair(doc)) throw InputError{pairLimitText()};
         const int id = addPair(doc, pairType(fields));
         doc["selected3d"] = id;
         doc["selectedId"] = nullptr;
@@ -159,6 +161,7 @@ void apply(Document& doc, const Json& op, std::size_t index, TypeMemory& bank) {
         std::string parentType = stringOr(parent, "type", "");
         if (allowedConnections(parentType, type).empty())
             throw InputError{typeLabel(type) + " can't connect to " + withArticle(typeLabel(parentType))};
+        if (doc["objects"].size() >= static_cast<std::size_t>(kMaxObjects)) throw InputError{objectLimitText()};
         if (!addChild(doc, parentId, type)) throw InputError{"No id left"};
     } else if (name == "removeSubtree") {
         int id = fields.integer("id");
@@ -232,4 +235,7 @@ int commandEdit(const std::vector<std::string>& args) {
 const CommandRegistration editCommand({"edit", "FILE OP...", commandEdit, "apply tree and crossed-axis pair operations to a document"});
 
 } // namespace
+
+void applyEditOp(Document& doc, const Json& op, std::size_t index, TypeMemory& bank) { apply(doc, op, index, bank); }
+
 } // namespace cogsmith::cli

@@ -29,11 +29,12 @@ int commandOpenLink(const std::vector<std::string>& args) {
     Options opts(args, {}, {}, 1);
     if (opts.positional().size() != 1) throw UsageError{"open-link needs a TEXT (or - for standard input)"};
     const std::string& arg = opts.positional()[0];
-    const std::string text = arg == "-" ? readInput("-") : arg;
+    const std::string text = arg == "-" ? readInput("-", kMaxLinkChars, linkTooLongText) : arg;
     // Read as the import dialog reads a pasted text; the view-only settings
     // stay those of the link.
     Result<std::optional<Document>> imported = importLinkText(text, Json::object());
-    if (!imported || !*imported) throw InputError{std::string(kImportFailedMessage)};
+    if (!imported) throw InputError{imported.message()};
+    if (!*imported) throw InputError{std::string(kImportFailedMessage)};
     std::cout << documentText(**imported) << '\n';
     return 0;
 }

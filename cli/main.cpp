@@ -84,7 +84,7 @@ CommandRegistration::CommandRegistration(Command command) {
 const std::vector<Command>& commands() { return registry(); }
 
 Document loadDocument(const std::string& path) {
-    std::string text = readInput(path);
+    std::string text = readInput(path, kMaxDocumentFileBytes, documentTooLargeText);
     std::string error;
     std::optional<Json> parsed = parseJson(text, &error);
     const std::string name = path == "-" ? "standard input" : path;
@@ -95,7 +95,7 @@ Document loadDocument(const std::string& path) {
 }
 
 Document readAnyDocument(const std::string& path) {
-    const std::string text = readInput(path);
+    const std::string text = readInput(path, kMaxDocumentFileBytes, documentTooLargeText);
     auto parsed = parseDocumentText(text);
     const std::string name = path == "-" ? "standard input" : path;
     if (!parsed) throw InputError{name + ": not a Cogsmith document (" + parsed.message() + ")"};

@@ -284,11 +284,23 @@ Document defaultDocument() {
                 {"selectedId", 1}};
 }
 
+std::string objectLimitText() { return "A document holds at most " + std::to_string(kMaxObjects) + " objects."; }
+std::string pairLimitText() { return "A document holds at most " + std::to_string(kMaxPairs) + " 3D gear pairs."; }
+
 NormaliseResult normaliseDocument(const Json& record) {
     // The shape every later step relies on.
     if (!record.is_object()) return invalid("not a document");
     if (!record.contains("objects")) return invalid("no objects");
     if (!record["objects"].is_object()) return invalid("objects is not a record");
+    if (record["objects"].size() > static_cast<std::size_t>(kMaxObjects))
+        return Refusal{"it has " + std::to_string(record["objects"].size()) +
+                           " objects, and a document holds at most " + std::to_string(kMaxObjects),
+                       RefusalKind::Limit};
+    if (record.contains("gears3d") && record["gears3d"].is_array() &&
+        record["gears3d"].size() > static_cast<std::size_t>(kMaxPairs))
+        return Refusal{"it has " + std::to_string(record["gears3d"].size()) +
+                           " 3D gear pairs, and a document holds at most " + std::to_string(kMaxPairs),
+                       RefusalKind::Limit};
     if (!record.contains("rootId") || record["rootId"].is_null()) return invalid("no root object");
     std::optional<int> rootId = wholeNumber(record["rootId"]);
     if (!rootId) return invalid("rootId is not a whole number");

@@ -35,6 +35,17 @@ Json defaultObjectFields(std::string_view type);
 Json createObject(std::string_view type, int id);
 Document defaultDocument();
 
+// The most objects a document holds, and the most crossed-axis pairs: every
+// one costs a geometry build, so a file past either is refused rather than
+// read, and the editors add nothing beyond them.
+inline constexpr int kMaxObjects = 2000;
+inline constexpr int kMaxPairs = 200;
+
+// "A document holds at most 2000 objects." and its pair twin: why an addition
+// or a file is refused.
+std::string objectLimitText();
+std::string pairLimitText();
+
 // The document, or why the record is not one.
 using NormaliseResult = Result<Document>;
 // Brings any incoming record (session, file, link, import) into the current form.

@@ -3,6 +3,7 @@
 #include "document/document.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -20,13 +21,21 @@ struct Token {
     double number = 0;
 };
 
-// Length of the UTF-8 character at text[i]; 0 when the bytes there are not one.
+// Length of the UTF-8 character at text[i]; 0 when the bytes there are not
+// one well-formed character (an overlong form, a surrogate or a code past
+// U+10FFFF is none: a message quoting it would not be UTF-8).
 std::size_t utf8Length(std::string_view text, std::size_t i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
     if (n == 0 || i + n > text.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return 0;
+    std::uint32_t code = n == 1 ? c : c & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next >> 6) != 2) return 0;
+        code = (code << 6) | (next & 0x3Fu);
+    }
+    constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000}; // the smallest code of each length
+    if (code < kLeast[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
     return n;
 }
 
@@ -257,6 +266,8 @@ ExpressionResult evaluateExpression(std::string_view text, const UnitContext& co
     while (!text.empty() && space(text.front())) text.remove_prefix(1);
     while (!text.empty() && space(text.back())) text.remove_suffix(1);
     if (text.empty()) return failed("Empty");
+    if (text.size() > kMaxExpressionLength)
+        return Refusal{"Too long: at most " + std::to_string(kMaxExpressionLength) + " characters", RefusalKind::Limit};
 
     std::vector<Token> tokens;
     if (std::optional<std::string> message = tokenise(text, tokens)) return failed(*message);

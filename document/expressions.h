@@ -6,6 +6,7 @@
 #include "document/result.h"
 #include "document/units.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ namespace cogsmith {
 // The value in internal units (mm, rad, rpm, fraction, N·m, W, N), or the
 // message to show.
 using ExpressionResult = Result<double>;
+
+// The longest expression read, in bytes once the spaces around it are
+// trimmed; a longer one is refused unread.
+inline constexpr std::size_t kMaxExpressionLength = 1000;
 
 // Evaluates `text` as typed into a field described by `context`. A bare
 // number means the field's display unit.

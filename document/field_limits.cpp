@@ -242,9 +242,11 @@ void limitField(Json& record, const FieldLimit& limit) {
     if (!parent->is_object() || !parent->contains(key)) return;
     Json& stored = (*parent)[key];
     std::optional<Json> value = limitedValue(limit, stored);
+    // Numbers compare by value: 20 and 20.0 stay as stored. Not `!=`, which
+    // says false beside a NaN: a NaN equals nothing and is replaced.
     if (!value)
         parent->erase(key);
-    else if (*value != stored) // numbers compare by value: 20 and 20.0 stay as stored
+    else if (!(*value == stored))
         stored = std::move(*value);
 }
 

@@ -366,6 +366,11 @@ std::vector<GearPair> readPairs(const Document& doc) {
 
 const Json* findPair(const Document& doc, int id) { return findPairEntry(doc, id); }
 
+bool canAddPair(const Document& doc) {
+    const Json* list = pairList(doc);
+    return !list || list->size() < static_cast<std::size_t>(kMaxPairs);
+}
+
 int addPair(Document& doc, PairType type) {
     if (!pairList(doc)) doc["gears3d"] = Json::array();
     Json& list = doc["gears3d"];

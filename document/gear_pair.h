@@ -103,8 +103,11 @@ const Json* findPair(const Document& doc, int id);
 // ---- editing the list (the editor's and the command line's operations) ----
 // Each leaves every entry it touches normalised; selection is the caller's.
 
+// Whether one more pair fits: a document holds at most kMaxPairs.
+bool canAddPair(const Document& doc);
 // Appends newPair(type) with the largest id + 1 (1 for the first pair) and
-// gives that id. A document without `gears3d` gets the list.
+// gives that id. A document without `gears3d` gets the list. The caller
+// checks canAddPair first.
 int addPair(Document& doc, PairType type);
 // Replaces pair `id` in place by newPair of `type` (module, pressure angle,
 // bores and backlash carried over); a pair of that type already stays as it

@@ -162,4 +162,14 @@ double roundSignificant(double value, int digits) {
     return rounded == 0 ? 0.0 : rounded; // never a negative zero
 }
 
+std::string byteSizeText(unsigned long long bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    auto tenthsUp = [](double value) { return fixedNumber(std::ceil(value * 10) / 10, 1); };
+    const double kib = static_cast<double>(bytes) / 1024.0;
+    if (kib < 1023.95) return tenthsUp(kib) + " KiB";
+    const double mib = kib / 1024.0;
+    if (mib < 1023.95) return tenthsUp(mib) + " MiB";
+    return tenthsUp(mib / 1024.0) + " GiB";
+}
+
 } // namespace cogsmith

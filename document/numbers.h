@@ -28,4 +28,9 @@ std::string twoDecimals(double value);
 // Not-finite values give "null" (as JSON writers do).
 std::string shortestNumber(double value);
 
+// A size in bytes as the limits' messages quote it: "512 bytes", "1.5 KiB",
+// "16 MiB": one decimal at most, rounded up, so that a size past a limit never
+// reads as the limit itself.
+std::string byteSizeText(unsigned long long bytes);
+
 } // namespace cogsmith

@@ -13,8 +13,14 @@
 
 namespace cogsmith {
 
+// Why an operation refused: most refusals are plain; an input past one of the
+// program's size limits says so, so that a reader can tell the user which
+// limit it passed rather than only that the input did not read.
+enum class RefusalKind { Plain, Limit };
+
 struct Refusal {
     std::string message;
+    RefusalKind kind = RefusalKind::Plain;
 };
 
 template <class T>
@@ -40,6 +46,8 @@ public:
         static const std::string none;
         return ok() ? none : std::get<1>(state_).message;
     }
+    // Plain when ok().
+    RefusalKind refusalKind() const { return ok() ? RefusalKind::Plain : std::get<1>(state_).kind; }
 
 private:
     std::variant<T, Refusal> state_;

@@ -234,6 +234,7 @@ std::optional<int> addChild(Document& doc, int parentId, std::string_view type) 
     std::string parentType = typeOf(*parent);
     std::optional<std::string> connection = defaultConnection(parentType, type);
     if (!connection) return std::nullopt;
+    if (doc["objects"].size() >= static_cast<std::size_t>(kMaxObjects)) return std::nullopt;
 
     int id = std::clamp(integerOr(doc, "nextId", 0), 1, kMaxId + 1);
     while (id <= kMaxId && findObject(doc, id)) ++id; // a counter behind the objects must not overwrite one
@@ -392,6 +393,9 @@ TeethRange teethRange(const Document& doc, int id) {
         if (type == "internal" && nType == "gear") lo = std::max(lo, nN + 1);
         if (type == "gear" && nType == "internal") hi = std::min(hi, nN - 1);
     }
+    // A ring around a gear at the most teeth stays at the most; clampTeeth
+    // then takes a tooth off the gear instead.
+    lo = std::min(lo, static_cast<long long>(teeth.max));
     hi = std::max(lo, hi);
     // A stored N can be anything; the limits stay within int.
     lo = std::min<long long>(lo, 1 << 30);
@@ -408,6 +412,10 @@ void clampTeeth(Document& doc, int id) {
     int n = integerOr(*object, "N", type == "internal" ? 30 : 15);
     int clamped = std::clamp(n, range.min, range.max);
     if (!(*object)["N"].is_number() || clamped != n) (*object)["N"] = clamped;
+    // The gears inside a ring keep at least one tooth fewer than it.
+    if (type == "internal")
+        for (int neighbour : meshNeighbours(doc, id))
+            if (typeOf(*findObject(doc, neighbour)) == "gear") clampTeeth(doc, neighbour);
 }
 
 void syncMeshGroup(Document& doc, int id) {

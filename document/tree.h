@@ -45,7 +45,8 @@ std::vector<int> meshNeighbours(const Document& doc, int id);
 std::vector<int> meshGroup(const Document& doc, int id);
 
 Status canChangeType(const Document& doc, int id, std::string_view newType);
-// The new object's id; nothing when the parent is missing or no connection is allowed.
+// The new object's id; nothing when the parent is missing, no connection is
+// allowed or the document already holds kMaxObjects objects.
 std::optional<int> addChild(Document& doc, int parentId, std::string_view type);
 // A direction (radians, in (−π, π]) around the parent clear of what is already there.
 double initialMeshAngle(const Document& doc, int parentId);

@@ -1,5 +1,6 @@
 #include "exchange/document_file.h"
 
+#include "document/numbers.h"
 #include "exchange/share_link.h"
 
 #include <algorithm>
@@ -97,7 +98,13 @@ Document documentInIdOrder(const Document& doc) {
 
 std::string documentText(const Document& doc) { return writeJson(documentInIdOrder(doc), 1); }
 
+std::string documentTooLargeText(std::size_t bytes) {
+    return "The file is " + byteSizeText(bytes) + "; a document file holds at most " +
+           byteSizeText(kMaxDocumentFileBytes) + ".";
+}
+
 Result<ParsedDocument> parseDocumentText(std::string_view text) {
+    if (text.size() > kMaxDocumentFileBytes) return Refusal{documentTooLargeText(text.size()), RefusalKind::Limit};
     // Editors on some systems open a UTF-8 file with a byte-order mark.
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
@@ -113,7 +120,7 @@ Result<ParsedDocument> parseDocumentText(std::string_view text) {
         if (!record) return Refusal{"not a readable previous-version document"};
     }
     NormaliseResult normalised = normaliseDocument(*record);
-    if (!normalised) return Refusal{normalised.message()};
+    if (!normalised) return Refusal{normalised.message(), normalised.refusalKind()};
     return ParsedDocument{std::move(normalised).value(), !current};
 }
 

@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "document/result.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,13 +20,22 @@ std::string documentText(const Document& doc);
 // The same record with its objects in ascending numeric id order.
 Document documentInIdOrder(const Document& doc);
 
+// The largest document file the program reads: 16 MiB. Real designs stay far
+// below (a hundred objects make some 100 KB); the cap keeps a hostile or
+// mistaken file from making the program allocate without bound.
+inline constexpr std::size_t kMaxDocumentFileBytes = 16u * 1024u * 1024u;
+
+// "The file is 20.5 MiB; a document file holds at most 16 MiB."
+std::string documentTooLargeText(std::size_t bytes);
+
 struct ParsedDocument {
     Document document;
     bool fromPreviousVersion = false;
 };
 // A file's text: a current document (starts with "{") or a previous-version
 // payload, either after an optional UTF-8 byte-order mark; the refusal says
-// why it does not read.
+// why it does not read. Text longer than kMaxDocumentFileBytes is refused
+// unread.
 Result<ParsedDocument> parseDocumentText(std::string_view text);
 
 // "drive.cs3" -> "drive": a final .cs3, .cs, .json or .txt in any letter case.

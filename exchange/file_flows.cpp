@@ -7,6 +7,13 @@ namespace cogsmith {
 namespace {
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
+// A reason as a sentence of its own: "it has ..." -> "It has ....".
+std::string sentenceOf(std::string reason) {
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    if (!reason.empty() && reason.back() != '.') reason += '.';
+    return reason;
+}
+
 Json askArgs(const std::string& message, const std::string& detail, const char* yes, const char* no) {
     return Json{{"message", message}, {"detail", detail}, {"yes", yes}, {"no", no}, {"cancel", "Cancel"}};
 }
@@ -43,11 +50,18 @@ void FileFlows::restoreSession(const std::optional<Json>& legacyFileRecord, std:
     });
 }
 
+void FileFlows::refuseTooLarge(const std::string& path, std::size_t bytes) {
+    editor_.log("open " + path + ": " + documentTooLargeText(bytes));
+    editor_.showMessage("Open", std::string(kOpenFailedText) + " " + documentTooLargeText(bytes), "Close");
+}
+
 bool FileFlows::openFromText(const std::string& path, const std::string& fileName, const std::string& text) {
     auto parsed = parseDocumentText(text);
     if (!parsed) {
         editor_.log("open " + path + ": " + parsed.message());
-        editor_.showMessage("Open", std::string(kOpenFailedText), "Close");
+        std::string text = std::string(kOpenFailedText);
+        if (parsed.refusalKind() == RefusalKind::Limit) text += " " + sentenceOf(parsed.message());
+        editor_.showMessage("Open", text, "Close");
         return false;
     }
     editor_.replaceDocument(std::move(parsed->document), true, true);
@@ -179,7 +193,10 @@ void FileFlows::openCommand() {
                 editor_.log("open_document: " + answer.message());
             } else if (answer->is_object()) {
                 const Json& r = *answer;
-                openFromText(stringOr(r, "path", ""), stringOr(r, "name", ""), stringOr(r, "text", ""));
+                if (const double tooLarge = numberOr(r, "tooLarge", 0); tooLarge > 0)
+                    refuseTooLarge(stringOr(r, "path", ""), static_cast<std::size_t>(tooLarge));
+                else
+                    openFromText(stringOr(r, "path", ""), stringOr(r, "name", ""), stringOr(r, "text", ""));
             }
             end();
         });

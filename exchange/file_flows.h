@@ -7,6 +7,7 @@
 
 #include "exchange/document_file.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -72,6 +73,8 @@ public:
 
     // Steps the commands are made of.
     bool openFromText(const std::string& path, const std::string& fileName, const std::string& text);
+    // A chosen file the page left unread: `bytes` passes kMaxDocumentFileBytes.
+    void refuseTooLarge(const std::string& path, std::size_t bytes);
     void saveDocument(bool asNew, std::function<void(bool saved)> done);
     void confirmDiscard(bool quitting, std::function<void(bool proceed)> done);
 

@@ -7,6 +7,7 @@ namespace cogsmith {
 std::optional<std::string> writeSessionFile(const std::string&, const std::string&) {
     return std::string("no session file in this build");
 }
+int removeSessionLeftovers(const std::string&) { return 0; }
 } // namespace cogsmith
 
 #else
@@ -17,6 +18,7 @@ std::optional<std::string> writeSessionFile(const std::string&, const std::strin
 #include <mutex>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -80,20 +82,72 @@ std::mutex& writerMutex() {
     return m;
 }
 
+constexpr const char* kTempSuffix = ".tmp";
+constexpr std::size_t kTempRandomChars = 6; // mkstemps' XXXXXX
+
+bool isAlphanumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// "session.json.Ab3dE9.tmp" for the file name "session.json".
+bool isTempName(const std::string& entry, const std::string& name) {
+    const std::string suffix = kTempSuffix;
+    if (entry.size() != name.size() + 1 + kTempRandomChars + suffix.size()) return false;
+    if (entry.compare(0, name.size(), name) != 0 || entry[name.size()] != '.') return false;
+    if (entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    for (std::size_t i = name.size() + 1; i < name.size() + 1 + kTempRandomChars; ++i)
+        if (!isAlphanumeric(entry[i])) return false;
+    return true;
+}
+
+// The leftovers next to `path`; the caller holds the lock.
+int removeLeftoversLocked(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (!isTempName(entryName, name)) continue;
+        const std::string full = (folder.empty() ? std::string() : folder + "/") + entryName;
+        struct stat info {};
+        if (::lstat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(full.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+struct SplitPath {
+    std::string folder; // "" for the working folder
+    std::string name;
+};
+
+SplitPath splitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {"", path};
+    return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
 } // namespace
 
+int removeSessionLeftovers(const std::string& path) {
+    const SplitPath split = splitPath(path);
+    std::lock_guard<std::mutex> turn(writerMutex());
+    FileLock lock(path + ".lock");
+    if (!lock.held()) return 0;
+    return removeLeftoversLocked(split.folder, split.name);
+}
+
 std::optional<std::string> writeSessionFile(const std::string& path, const std::string& text) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const SplitPath split = splitPath(path);
+    const std::string& folder = split.folder;
     if (auto error = makeFolders(folder)) return error;
 
     std::lock_guard<std::mutex> turn(writerMutex());
     FileLock lock(path + ".lock");
     if (!lock.held()) return errorText(path + ".lock");
+    removeLeftoversLocked(folder, split.name);
 
     // "session.json" -> "session.json.XXXXXX.tmp": unique, and in the same
     // folder so the rename cannot cross file systems.
-    const std::string suffix = ".tmp";
+    const std::string suffix = kTempSuffix;
     std::vector<char> temp(path.begin(), path.end());
     for (char c : std::string(".XXXXXX") + suffix) temp.push_back(c);
     temp.push_back('\0');

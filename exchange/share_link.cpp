@@ -1,6 +1,7 @@
 #include "exchange/share_link.h"
 
 #include "document/drives.h"
+#include "document/numbers.h"
 #include "document/tree.h"
 #include "exchange/deflate.h"
 #include "exchange/document_file.h"
@@ -465,22 +466,58 @@ std::string shareLinkAddress(std::string_view payload) {
     return std::string(kSiteAddress) + "#" + std::string(payload);
 }
 
-std::optional<Document> readShareLink(std::string_view text) {
-    text = withoutHash(text);
-    if (text.substr(0, 3) != "c3:") return std::nullopt;
-    auto packed = base64UrlDecode(text.substr(3));
-    if (!packed) return std::nullopt;
-    auto inflated = inflateRaw(*packed, kMaxLinkTextBytes);
-    if (!inflated) return std::nullopt;
-    // The JSON reader refuses malformed UTF-8.
-    auto parsed = parseJson(*inflated);
-    if (!parsed) return std::nullopt;
-    NormaliseResult result = normaliseDocument(*parsed);
-    if (!result.ok()) return std::nullopt;
-    return std::move(result.value());
+std::string linkTooLongText(std::size_t chars) {
+    return "The link is " + byteSizeText(chars) + " long; a share link holds at most " + byteSizeText(kMaxLinkChars) +
+           ".";
 }
 
+namespace {
+
+// The readers below as results: a link that decodes but passes one of the
+// document's limits says which; every other failure is a plain refusal
+// without words, since the callers have their own.
+Result<Document> unreadable() { return Refusal{""}; }
+
+Result<Document> normalisedLink(const Json& record) {
+    NormaliseResult result = normaliseDocument(record);
+    if (result.ok()) return result;
+    if (result.refusalKind() != RefusalKind::Limit) return unreadable();
+    return Refusal{"The linked design is too large: " + result.message() + ".", RefusalKind::Limit};
+}
+
+Result<Document> decodeShareLink(std::string_view text) {
+    if (text.size() > kMaxLinkChars) return Refusal{linkTooLongText(text.size()), RefusalKind::Limit};
+    text = withoutHash(text);
+    if (text.substr(0, 3) != "c3:") return unreadable();
+    auto packed = base64UrlDecode(text.substr(3));
+    if (!packed) return unreadable();
+    auto inflated = inflateRaw(*packed, kMaxLinkTextBytes);
+    if (!inflated) return unreadable();
+    // The JSON reader refuses malformed UTF-8.
+    auto parsed = parseJson(*inflated);
+    if (!parsed) return unreadable();
+    return normalisedLink(*parsed);
+}
+
+Result<Document> decodeAnyLink(std::string_view payload) {
+    if (payload.size() > kMaxLinkChars) return Refusal{linkTooLongText(payload.size()), RefusalKind::Limit};
+    if (payload.substr(0, 3) == "c3:") return decodeShareLink(payload);
+    auto legacy = readLegacyLink(percentDecode(payload));
+    if (!legacy) return unreadable();
+    return normalisedLink(*legacy);
+}
+
+std::optional<Document> valueOf(Result<Document> result) {
+    if (!result.ok()) return std::nullopt;
+    return std::move(result).value();
+}
+
+} // namespace
+
+std::optional<Document> readShareLink(std::string_view text) { return valueOf(decodeShareLink(text)); }
+
 std::optional<Document> readLegacyLink(std::string_view text) {
+    if (text.size() > kMaxLinkChars) return std::nullopt;
     text = withoutHash(trim(text));
     auto design = text.find(',') != std::string_view::npos ? readCommaForm(text) : readPackedForm(text);
     if (!design) return std::nullopt;
@@ -507,35 +544,32 @@ std::string percentDecode(std::string_view text) {
     return out;
 }
 
-std::optional<Document> readAnyLink(std::string_view payload) {
-    if (payload.substr(0, 3) == "c3:") return readShareLink(payload);
-    auto legacy = readLegacyLink(percentDecode(payload));
-    if (!legacy) return std::nullopt;
-    NormaliseResult result = normaliseDocument(*legacy);
-    if (!result.ok()) return std::nullopt;
-    return std::move(result.value());
-}
+std::optional<Document> readAnyLink(std::string_view payload) { return valueOf(decodeAnyLink(payload)); }
 
 Result<std::optional<Document>> openLinkFromLocation(std::string_view fragment, const Document& current) {
     fragment = withoutHash(fragment);
     if (fragment.empty()) return std::optional<Document>();
-    auto doc = readAnyLink(fragment);
+    Result<Document> doc = decodeAnyLink(fragment);
+    if (!doc && doc.refusalKind() == RefusalKind::Limit)
+        return Refusal{std::string(kLocationFailedLog) + " " + doc.message(), RefusalKind::Limit};
     if (!doc) return Refusal{std::string(kLocationFailedLog) + " the link does not hold a readable design"};
     if (current.contains("settings")) copyViewSettings((*doc)["settings"], current["settings"]);
-    return doc;
+    return std::optional<Document>(std::move(doc).value());
 }
 
 Result<std::optional<Document>> importLinkText(std::string_view pasted, const Document& current) {
+    if (pasted.size() > kMaxLinkChars) return Refusal{linkTooLongText(pasted.size()), RefusalKind::Limit};
     std::string text;
     for (char c : pasted)
         if (!isAsciiSpace(c)) text += c;
     if (text.empty()) return std::optional<Document>();
     const std::size_t hash = text.find('#');
     const std::string payload = hash == std::string::npos ? text : text.substr(hash + 1);
-    std::optional<Document> doc = readAnyLink(payload);
+    Result<Document> doc = decodeAnyLink(payload);
+    if (!doc && doc.refusalKind() == RefusalKind::Limit) return Refusal{doc.message(), RefusalKind::Limit};
     if (!doc) return Refusal{std::string(kImportFailedMessage)};
     if (current.contains("settings")) copyViewSettings((*doc)["settings"], current["settings"]);
-    return doc;
+    return std::optional<Document>(std::move(doc).value());
 }
 
 } // namespace cogsmith

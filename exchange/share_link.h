@@ -20,6 +20,14 @@ inline constexpr std::string_view kSiteAddress = "https://cogsmith.app/";
 // the program allocate without bound.
 inline constexpr std::size_t kMaxLinkTextBytes = 16u * 1024u * 1024u;
 
+// The longest link text read, in characters: room for a packed link whose
+// text reaches kMaxLinkTextBytes (DEFLATE stores what it cannot shrink, and
+// base64 adds a third). Longer text is refused unread.
+inline constexpr std::size_t kMaxLinkChars = 24u * 1024u * 1024u;
+
+// "The link is 30 MiB long; a share link holds at most 24 MiB."
+std::string linkTooLongText(std::size_t chars);
+
 // The alphabet of the previous version's packed links, symbol 0 first.
 inline constexpr std::string_view kLegacyAlphabet =
     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_";

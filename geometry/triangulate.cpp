@@ -398,8 +398,12 @@ private:
             if (isEar(ear)) {
                 emit(prev, ear, next);
                 removeNode(ear);
-                // Going on two nodes further gives fewer slivers.
-                ear = at(next).next;
+                // Going on two nodes further gives fewer slivers. Where that
+                // node is no ear but the one right after the cut is (a long
+                // flat run, as along a rack's teeth, whose only ears fan out
+                // from its end), that one is cut next: walking on would go
+                // round the whole ring for every triangle.
+                ear = !isEar(at(next).next) && isEar(next) ? next : at(next).next;
                 stop = ear;
                 continue;
             }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace cogsmith {
 
@@ -89,14 +90,21 @@ BevelSolid bevelSolid(const BevelMember& member, double tol) {
     const VertexRing& heel = rings.back();
 
     // The ends carried onto the blank's circles.
+    // A turn after the first point the ring is back at its start: a last foot
+    // that reaches past it (steep, undercut flanks that meet) folds onto the
+    // first vertex too, or the faces would overlap at the seam.
     std::vector<double> azimuth(P);
     std::vector<bool> onRoot(P, false);
-    for (size_t i = 0; i < P; ++i) azimuth[i] = i == 0 ? pts[0].phi : std::max(azimuth[i - 1], pts[i].phi);
+    const double fullTurn = pts[0].phi + 2 * std::numbers::pi;
+    for (size_t i = 0; i < P; ++i)
+        azimuth[i] = i == 0 ? pts[0].phi : std::min(std::max(azimuth[i - 1], pts[i].phi), fullTurn);
     for (int i : profile.root) onRoot[static_cast<size_t>(i)] = pts[static_cast<size_t>(i)].psi == profile.df;
     auto carried = [&](const VertexRing& ring, double r, double z, double w, bool keepRoots) {
         VertexRing ids(P);
         for (size_t i = 0; i < P; ++i) {
-            if (keepRoots && onRoot[i] && std::abs(azimuth[i] - pts[i].phi) <= 1e-9) {
+            if (i > 0 && azimuth[i] >= fullTurn) {
+                ids[i] = ids[0];
+            } else if (keepRoots && onRoot[i] && std::abs(azimuth[i] - pts[i].phi) <= 1e-9) {
                 ids[i] = ring[i];
             } else if (i > 0 && std::abs(azimuth[i] - azimuth[i - 1]) <= 1e-9) {
                 ids[i] = ids[i - 1];

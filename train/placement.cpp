@@ -162,8 +162,15 @@ std::optional<RackWindow> rackWindow(const Design& design, const TrainGeometry& 
         w.x0 = w.lo - w.margin;
         w.x1 = w.hi + w.margin;
         // However far apart its gears stand, a window shows at most kMaxWindowTeeth
-        // teeth (centred in it): each tooth is outline to build and draw.
-        w.teeth = std::clamp(toIndex(std::floor((w.x1 - w.x0) / pitch + 1e-9)), 1, kMaxWindowTeeth);
+        // teeth (centred in it): each tooth is outline to build and draw. The
+        // window narrows to them, since the stage draws the whole window.
+        const int teeth = toIndex(std::floor((w.x1 - w.x0) / pitch + 1e-9));
+        w.teeth = std::clamp(teeth, 1, kMaxWindowTeeth);
+        if (teeth > kMaxWindowTeeth) {
+            const double centre = (w.x0 + w.x1) / 2, half = kMaxWindowTeeth * pitch / 2;
+            w.x0 = centre - half;
+            w.x1 = centre + half;
+        }
     }
     return w;
 }

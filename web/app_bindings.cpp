@@ -184,8 +184,9 @@ public:
     void ask(const Question& question, std::function<void(const std::string&)> done) override {
         js_.call<void>("ask", writeJson(questionJson(question)), answers_.button(std::move(done)));
     }
-    void chooseFile(const std::string& accept, std::function<void(std::optional<ChosenFile>)> done) override {
-        js_.call<void>("chooseFile", accept, answers_.file(std::move(done)));
+    void chooseFile(const std::string& accept, std::size_t maxBytes,
+                    std::function<void(std::optional<ChosenFile>)> done) override {
+        js_.call<void>("chooseFile", accept, answers_.file(std::move(done)), static_cast<double>(maxBytes));
     }
     void setTitle(const std::string& title) override { js_.call<void>("setTitle", title); }
     PageAnswers& answers() { return answers_; }

@@ -26,7 +26,9 @@ int PageAnswers::file(std::function<void(std::optional<platform::Page::ChosenFil
             done(std::nullopt);
             return;
         }
-        done(platform::Page::ChosenFile{stringOr(answer, "name", ""), stringOr(answer, "text", "")});
+        const double tooLarge = numberOr(answer, "tooLarge", 0);
+        done(platform::Page::ChosenFile{stringOr(answer, "name", ""), stringOr(answer, "text", ""),
+                                        tooLarge > 0 ? static_cast<std::size_t>(tooLarge) : 0});
     });
 }
 

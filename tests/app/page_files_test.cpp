@@ -112,6 +112,26 @@ TEST_F(PageFilesTest, OpenThroughTheChooserAndSaveUnderTheFilesName) {
     EXPECT_EQ(fx.page.titles.back(), "drive.cs - Cogsmith Pro");
 }
 
+TEST_F(PageFilesTest, AnOpenedFileShowsTheViewItWasSavedWithAndSavesItBackUnchanged) {
+    fx.scene.drawsIn3d = true;
+    startApp();
+    Document doc = withTeeth(24);
+    doc["view"] = Json{{"mode", "2d"},
+                       {"v2", Json{{"c", Json::array({30, -10})}, {"k", 0.25}}},
+                       {"v3", Json{{"t", Json::array({1, 2, 3})}, {"y", 0.5}, {"p", 0.4}, {"d", 120}}}};
+    const std::string text = documentText(doc);
+    openFile("drive.cs", text);
+    const ViewBox& shown = editor->navigation().view();
+    EXPECT_NEAR(shown.x + shown.w / 2, 30, 1e-9) << "the stored view, not a fit";
+    EXPECT_NEAR(-(shown.y + shown.h / 2), -10, 1e-9);
+    EXPECT_NEAR(editor->navigation().px(), 0.25, 1e-12);
+    EXPECT_EQ(editor->view3d().orbit().camera().dist, 120) << "the 3D camera comes back in 2D too";
+
+    ASSERT_TRUE(menu->activate("save_as"));
+    ASSERT_EQ(fx.page.files.size(), 1u);
+    EXPECT_EQ(textOf(fx.page.files[0]), text);
+}
+
 TEST_F(PageFilesTest, AnUnreadableOrCancelledOpenChangesNothing) {
     startApp();
     setTeeth(30);
@@ -128,6 +148,14 @@ TEST_F(PageFilesTest, AnUnreadableOrCancelledOpenChangesNothing) {
     EXPECT_EQ(fx.page.dialogs[0].text, std::string(kOpenFailedText));
     EXPECT_EQ(fx.page.dialogs[0].button, "Close");
     EXPECT_EQ(editor->history().undoSize(), 1u);
+
+    // A file past the limit is left unread and the message names the limit.
+    fx.page.answers = {"no"};
+    openFile("huge.cs", std::string(kMaxDocumentFileBytes + 1, ' '));
+    EXPECT_EQ(teeth(), 30);
+    ASSERT_EQ(fx.page.dialogs.size(), 2u);
+    EXPECT_EQ(fx.page.dialogs[1].text, std::string(kOpenFailedText) +
+                                           " The file is 16.1 MiB; a document file holds at most 16 MiB.");
 }
 
 TEST_F(PageFilesTest, APreviousVersionFileAsksBeforeItIsConverted) {

@@ -82,6 +82,21 @@ TEST_F(PairViewTest, SelectingAnObjectOrGoingBackTo2dLetsThePairGo) {
     EXPECT_EQ(readPairs(editor.doc()).size(), 1u) << "the pair itself stays";
 }
 
+TEST_F(PairViewTest, UndoIn2dBringsNoHiddenPairSelectionBack) {
+    addPair("worm");
+    const int id = *editor.selectedPair();
+    ASSERT_TRUE(editor.setPairField(id, "module", 3)); // recorded with the pair selected
+    editor.setViewMode("2d");
+    editor.undo();
+    EXPECT_FALSE(editor.selectedPair());
+    EXPECT_FALSE(editor.doc().contains("selected3d"));
+    editor.handleKey(KeyPress{"Delete", false, false, false, false, "stage", false});
+    EXPECT_EQ(readPairs(editor.doc()).size(), 1u) << "Delete in 2D leaves the pairs alone";
+    editor.addChild("gear");
+    EXPECT_TRUE(normaliseDocument(editor.doc())->contains("selectedId"));
+    EXPECT_EQ(writeJson(*normaliseDocument(editor.doc())), writeJson(editor.doc())) << "one thing selected";
+}
+
 TEST_F(PairViewTest, TheTypeButtonsRemoveAndClearAreUndoableEdits) {
     addPair("worm");
     const int id = *editor.selectedPair();

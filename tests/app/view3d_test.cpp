@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace cogsmith {
@@ -158,6 +159,37 @@ TEST_F(View3dTest, TheTurningTrainIsDrawnEveryFrameWithItsNewAngles) {
     EXPECT_NE(last().meshes[1].model.m, before.m);
     // Only the poses moved: the meshes are the very same.
     EXPECT_EQ(last().meshes[1].mesh.get(), fx.scene.frames3d[drawn - 1].meshes[1].mesh.get());
+}
+
+TEST_F(View3dTest, AStillViewReleasesTheMeshesItNoLongerShowsAndKeepsItsOwn) {
+    enter3d();
+    std::weak_ptr<const MeshData> old = last().meshes[0].mesh;
+    editor.edit("f:1:N", [](Document& d) { d["objects"]["1"]["N"] = 30; });
+    tick();
+    std::weak_ptr<const MeshData> shown = last().meshes[0].mesh;
+    ASSERT_NE(shown.lock(), old.lock());
+    fx.scene.frames3d.clear(); // the page keeps no frames
+    const size_t drawn = fx.scene.frames3d.size();
+    tick(200); // a still view: nothing is drawn
+    EXPECT_EQ(fx.scene.frames3d.size(), drawn);
+    EXPECT_TRUE(old.expired()) << "the 15-tooth gear's mesh is released";
+    editor.select(1); // the parts are gathered again
+    tick();
+    EXPECT_EQ(last().meshes[0].mesh, shown.lock()) << "the shown gear's mesh is kept, not built again";
+}
+
+TEST_F(View3dTest, AfterALongChainTheViewHoldsRoomOnlyForWhatItShows) {
+    editor.select(1);
+    editor.addChild("chain");
+    const int chain = *selectedObject(editor.doc());
+    editor.edit(std::nullopt, [chain](Document& d) { (*findObject(d, chain))["distanceTarget"] = 2000; });
+    enter3d();
+    ASSERT_GT(editor.view3d().parts().size(), 300u) << "every link is a part";
+    editor.select(chain);
+    editor.removeSelected();
+    tick();
+    ASSERT_EQ(editor.view3d().parts().size(), 1u);
+    EXPECT_LT(editor.view3d().parts().capacity(), 8u) << "no room kept for the links that went";
 }
 
 TEST_F(View3dTest, AClickPicksThePartUnderThePointerAndEmptySpaceDeselects) {

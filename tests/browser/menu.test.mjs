@@ -133,6 +133,16 @@ test('Delete, then Ctrl+Z brings the object back; Ctrl+Shift+Z and Ctrl+Y redo; 
 test('a document opened, changed and saved through the menu reads back unchanged; exports download', async () => {
   const { context, page, errors } = await openApp();
   try {
+    // A file past the document limit is left unread, and the message names the limit.
+    const [large] = await Promise.all([page.waitForEvent('filechooser'), choose(page, 'File', 'open')]);
+    await large.setFiles({ name: 'huge.cs', mimeType: 'application/json', buffer: Buffer.alloc(17 * 1024 * 1024, 32) });
+    const modal = page.locator('#modal');
+    await modal.waitFor({ state: 'visible' });
+    assert.equal(await modal.locator('.modal-text').textContent(), 'This file could not be read as a Cogsmith 3 or '
+      + 'Cogsmith 2 document. The file is 17 MiB; a document file holds at most 16 MiB.');
+    await modal.locator('.modal-ok').click();
+    assert.equal(await page.title(), 'Untitled - Cogsmith Pro');
+
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), choose(page, 'File', 'open')]);
     await chooser.setFiles(mixedTrainPath);
     await page.waitForFunction(() => document.title === 'mixed-train.cs - Cogsmith Pro');

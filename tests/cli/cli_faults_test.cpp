@@ -5,6 +5,7 @@
 #include "exchange/legacy_encoder.h"
 #include "exchange/share_link.h"
 #include "support/cli_runner.h"
+#include "support/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -172,12 +173,41 @@ TEST(CliFaults, LinkIsRefusedExactlyWhereOpeningItWouldFail) {
 
     const Document past = withLinkTextSize(kMaxLinkTextBytes + 1);
     EXPECT_FALSE(readShareLink(makeShareLink(past)).has_value()); // what the reader does
+    EXPECT_EQ(shareLinkFor(past).message(), "The design is too large for a share link: its text takes 16777217 bytes, "
+                                            "a link holds at most 16777216 (16 MiB).");
+    // Such a design no longer comes from a file: its file passes the file limit first.
     CliRun refused = runCli({"link", documentFile("past.cs", past)});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, "error: The design is too large for a share link: its text takes 16777217 bytes, a link "
-                           "holds at most 16777216 (16 MiB).\n");
+    EXPECT_NE(refused.err.find("The file is 16.1 MiB; a document file holds at most 16 MiB."), std::string::npos)
+        << refused.err;
 
+}
+
+// ---- inputs past their limits are refused unread ----
+
+TEST(CliFaults, InputsPastTheirLimitsAreRefusedWithTheLimit) {
+    const std::string big = writeTempFile("big.cs", std::string((16u << 20) + 300000, ' '));
+    const std::string longer = writeTempFile("longer.txt", std::string(25u << 20, 'a'));
+    const struct {
+        std::vector<std::string> args;
+        std::string input, error;
+    } cases[] = {
+        {{"info", big}, "/dev/null", "error: " + big + ": The file is 16.3 MiB; a document file holds at most 16 MiB.\n"},
+        {{"info", "-"}, big, "error: standard input: The file is 16.3 MiB; a document file holds at most 16 MiB.\n"},
+        {{"normalise", big}, "/dev/null",
+         "error: " + big + ": The file is 16.3 MiB; a document file holds at most 16 MiB.\n"},
+        {{"content", "--read", "-"}, big,
+         "error: standard input: the content is 16.3 MiB; illustration content holds at most 4 MiB\n"},
+        {{"open-link", "-"}, longer,
+         "error: standard input: The link is 25 MiB long; a share link holds at most 24 MiB.\n"},
+    };
+    for (const auto& c : cases) {
+        CliRun r = runCli(c.args, c.input);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_EQ(r.err, c.error) << c.args[0];
+    }
 }
 
 // ---- messages ----
@@ -229,18 +259,18 @@ CliRun runWithMemoryCap(long kib, const std::vector<std::string>& args) {
 }
 
 TEST(CliFaults, RunningOutOfMemoryIsSaidPlainly) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef COGSMITH_WITH_ASAN
     GTEST_SKIP() << "AddressSanitizer reserves its shadow memory up front and cannot run under a memory cap";
 #endif
     // The cap leaves room for the program itself...
-    CliRun small = runWithMemoryCap(65536, {"new"});
+    CliRun small = runWithMemoryCap(40960, {"new"});
     ASSERT_EQ(small.status, 0) << small.err;
-    // ...but not for a document with a 40 MiB name.
+    // ...but not for a document with a 15 MiB name (inside the file limit).
     Document huge = defaultDocument();
-    huge["objects"]["1"]["name"] = std::string(40u << 20, 'a');
+    huge["objects"]["1"]["name"] = std::string(15u << 20, 'a');
     const std::string file = documentFile("huge.cs", huge);
     for (const char* command : {"info", "convert"}) {
-        CliRun r = runWithMemoryCap(65536, {command, file});
+        CliRun r = runWithMemoryCap(40960, {command, file});
         EXPECT_EQ(r.status, 1) << command;
         EXPECT_EQ(r.err, "error: the document asks for more memory than there is\n") << command;
     }
@@ -255,7 +285,7 @@ TEST(CliFaults, BracketsNestAsDeepAsDocumented) {
         {nested(256), "{\"ok\":true,\"value\":1}"},
         {nested(257), "{\"ok\":false,\"error\":\"Unexpected \\\"(\\\"\"}"},
         // Signs do not count as nesting, however many there are.
-        {std::string(100001, '-') + "1", "{\"ok\":true,\"value\":-1}"},
+        {std::string(999, '-') + "1", "{\"ok\":true,\"value\":-1}"},
         {std::string(256, '-') + nested(256), "{\"ok\":true,\"value\":1}"},
         {"-", "{\"ok\":false,\"error\":\"Unexpected end\"}"},
     };

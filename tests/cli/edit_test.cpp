@@ -1,4 +1,5 @@
 // cogsmith-cli edit, eval and format seen from outside.
+#include "document/document.h"
 #include "document/json.h"
 #include "support/cli_runner.h"
 
@@ -197,6 +198,30 @@ TEST(EditCommand, PairRefusalsAndMalformedPairOperations) {
         CliRun r = edit({addWorm, c.op});
         EXPECT_EQ(r.status, 1) << c.op;
         EXPECT_EQ(r.out, "") << c.op;
+        EXPECT_EQ(r.err, c.error) << c.op;
+    }
+}
+
+TEST(EditCommand, AdditionsStopAtTheDocumentsLimits) {
+    Document full = defaultDocument();
+    for (int id = 2; id <= kMaxObjects; ++id) {
+        full["objects"][std::to_string(id)] = createObject("gear", id);
+        full["objects"][std::to_string(id)]["parentId"] = 1;
+        full["objects"][std::to_string(id)]["connection"] = "axle";
+    }
+    full["gears3d"] = Json::array();
+    for (int id = 1; id <= kMaxPairs; ++id) full["gears3d"].push_back(Json{{"type", "worm"}, {"id", id}});
+    const std::string file = testing_support::writeTempFile("full.cs", writeJson(full));
+    const struct {
+        const char* op;
+        const char* error;
+    } cases[] = {
+        {R"({"op":"addChild","parent":1,"type":"gear"})", "error: A document holds at most 2000 objects.\n"},
+        {R"({"op":"addPair","type":"bevel"})", "error: A document holds at most 200 3D gear pairs.\n"},
+    };
+    for (const auto& c : cases) {
+        CliRun r = runCli({"edit", file, c.op});
+        EXPECT_EQ(r.status, 1) << c.op;
         EXPECT_EQ(r.err, c.error) << c.op;
     }
 }

@@ -4,6 +4,7 @@
 #include "document/expressions.h"
 #include "document/tree.h"
 #include "support/cli_runner.h"
+#include "support/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,9 @@ TEST(ExpressionFuzz, RandomTextAlwaysGivesAFiniteValueOrAMessage) {
             ASSERT_FALSE(r.message().empty()) << text;
         }
     }
+#ifndef COGSMITH_WITH_ASAN // a sanitized build runs several times slower
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+#endif
 }
 
 // Everything the tree operations promise to keep, checked after every step.
@@ -145,7 +148,9 @@ TEST(TreeFuzz, RandomEditSequencesKeepTheTreeConsistent) {
             if (::testing::Test::HasFailure()) return;
         }
     }
+#ifndef COGSMITH_WITH_ASAN // a sanitized build runs several times slower
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+#endif
 }
 
 TEST(TreeFuzz, EditRefusesGarbageOperationsWithOneErrorLine) {

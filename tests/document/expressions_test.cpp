@@ -99,6 +99,13 @@ TEST(Expressions, ProblemsBecomeMessages) {
         {"()", Quantity::Length, "Unexpected \")\""},
         {"2 # 3", Quantity::Length, "Unexpected \"#\""},
         {"2€", Quantity::Length, "Unexpected \"€\""},
+        // Bytes that are no well-formed character are named by U+FFFD, so
+        // the message stays UTF-8: a stray byte, an overlong "0", a
+        // surrogate, a code past U+10FFFF.
+        {"2\xFF", Quantity::Length, "Unexpected \"\xEF\xBF\xBD\""},
+        {"2\xC0\xB0", Quantity::Length, "Unexpected \"\xEF\xBF\xBD\""},
+        {"2\xED\xA0\x80", Quantity::Length, "Unexpected \"\xEF\xBF\xBD\""},
+        {"2\xF4\x90\x80\x80", Quantity::Length, "Unexpected \"\xEF\xBF\xBD\""},
         {"1.2.3", Quantity::Length, "Unexpected \"1.2.3\""},
         {"1,000,5", Quantity::Length, "Unexpected \"1,000,5\""},
         {"2+,", Quantity::Length, "Unexpected \",\""},
@@ -127,12 +134,25 @@ TEST(Expressions, ProblemsBecomeMessages) {
 }
 
 TEST(Expressions, DeepNestingIsRefusedRatherThanOverflowingTheStack) {
-    std::string deep(100000, '(');
+    std::string deep(kMaxExpressionLength - 1, '('); // deeper than any parser may go, yet not too long
     ExpressionResult r = evaluateExpression(deep + "1", field(Quantity::Length));
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.message(), "Unexpected \"(\"");
     std::string nested = std::string(100, '(') + "1" + std::string(100, ')');
     EXPECT_TRUE(evaluateExpression(nested, field(Quantity::Length)).ok());
+}
+
+TEST(Expressions, AnExpressionPastTheLengthLimitIsRefusedUnread) {
+    std::string longest = "1";
+    while (longest.size() + 2 <= kMaxExpressionLength) longest += "+1";
+    ASSERT_LE(longest.size(), kMaxExpressionLength);
+    ExpressionResult r = evaluateExpression("  " + longest + "  ", field(Quantity::Length));
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_DOUBLE_EQ(*r, static_cast<double>(longest.size() / 2 + 1));
+
+    r = evaluateExpression(std::string(kMaxExpressionLength + 1, '1'), field(Quantity::Length));
+    EXPECT_EQ(r.message(), "Too long: at most 1000 characters");
+    EXPECT_EQ(r.refusalKind(), RefusalKind::Limit);
 }
 
 } // namespace

@@ -178,5 +178,36 @@ TEST(FieldLimits, ApplyRepairsWhatIsThereAndAddsNothing) {
     EXPECT_EQ(odd, Json::parse(R"({"hole":7,"wheels":{"0":{"N":1}}})"));
 }
 
+// A file never holds a number that is not finite (JSON has none), but a
+// record built in memory may: it takes the field's default like any other
+// unusable value.
+TEST(FieldLimits, ApplyReplacesNumbersThatAreNotFinite) {
+    struct Case {
+        const char* path;
+        double stored;
+        std::optional<Json> out; // none: the key goes
+    };
+    const Case cases[] = {
+        {"backlash", kNaN, Json(0)},
+        {"N", INFINITY, Json(15)},
+        {"module", -INFINITY, Json(2)},
+        {"loadShare", kNaN, Json(nullptr)},
+        {"hole.flat", kNaN, std::nullopt},
+        {"screws.count", kNaN, Json(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.stored));
+        Json gear = createObject("gear", 1);
+        const std::string path = c.path;
+        const std::size_t dot = path.find('.');
+        Json& record = dot == std::string::npos ? gear : gear[path.substr(0, dot)];
+        const std::string key = dot == std::string::npos ? path : path.substr(dot + 1);
+        record[key] = c.stored;
+        applyFieldLimits(gear, "gear");
+        ASSERT_EQ(record.contains(key), c.out.has_value());
+        if (c.out) EXPECT_EQ(record[key], *c.out);
+    }
+}
+
 } // namespace
 } // namespace cogsmith

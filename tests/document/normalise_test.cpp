@@ -1,4 +1,6 @@
 #include "document/document.h"
+#include "document/gear_pair.h"
+#include "document/tree.h"
 
 #include <gtest/gtest.h>
 
@@ -415,6 +417,28 @@ TEST(NormaliseDocument, KeepsAPairSelectionOnlyForAPairThatIsThereWithNoObjectSe
     Document without = normalised(withObjects(R"("1":{"type":"gear"})", R"("selectedId":null,"selected3d":1)"));
     EXPECT_FALSE(without.contains("selected3d")) << "no pairs at all";
     EXPECT_FALSE(without.contains("gears3d")) << "a document without pairs gets no list";
+}
+
+TEST(NormaliseDocument, RefusesADocumentPastTheObjectOrPairLimitAsALimit) {
+    Document doc = defaultDocument();
+    for (int id = 2; id <= kMaxObjects; ++id) doc["objects"][std::to_string(id)] = createObject("gear", id);
+    doc["gears3d"] = Json::array();
+    for (int id = 1; id <= kMaxPairs; ++id) doc["gears3d"].push_back(Json{{"type", "worm"}, {"id", id}});
+    ASSERT_TRUE(normaliseDocument(doc).ok()) << "the limits themselves are allowed";
+
+    Document moreObjects = doc;
+    moreObjects["objects"][std::to_string(kMaxObjects + 1)] = createObject("gear", kMaxObjects + 1);
+    NormaliseResult refused = normaliseDocument(moreObjects);
+    EXPECT_EQ(refused.refusalKind(), RefusalKind::Limit);
+    EXPECT_EQ(refused.message(), "it has 2001 objects, and a document holds at most 2000");
+
+    Document morePairs = doc;
+    morePairs["gears3d"].push_back(Json{{"type", "bevel"}});
+    refused = normaliseDocument(morePairs);
+    EXPECT_EQ(refused.refusalKind(), RefusalKind::Limit);
+    EXPECT_EQ(refused.message(), "it has 201 3D gear pairs, and a document holds at most 200");
+
+    EXPECT_EQ(normaliseDocument(Json::array()).refusalKind(), RefusalKind::Plain);
 }
 
 } // namespace

@@ -256,5 +256,24 @@ TEST(ShortestNumber, ReadsBackExactlyWithTheFewestDigits) {
     }
 }
 
+TEST(ByteSizeText, NamesTheUnitAndNeverShowsASizeSmallerThanItIs) {
+    const struct {
+        unsigned long long bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 bytes"},
+        {1, "1 byte"},
+        {1023, "1023 bytes"},
+        {1024, "1 KiB"},
+        {1536, "1.5 KiB"},
+        {1025, "1.1 KiB"},
+        {1024 * 1024 - 1, "1 MiB"},
+        {16ull << 20, "16 MiB"},
+        {(16ull << 20) + 1, "16.1 MiB"},
+        {5ull << 30, "5 GiB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(byteSizeText(c.bytes), c.text) << c.bytes;
+}
+
 } // namespace
 } // namespace cogsmith

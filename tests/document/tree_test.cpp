@@ -137,6 +137,22 @@ TEST_F(TreeTest, APinionInARingIsKeptSmallerThanTheRing) {
     }
 }
 
+TEST_F(TreeTest, ARingAroundAGearWithTheMostTeethStaysWithinTheLimit) {
+    const int most = static_cast<int>(fieldLimit("gear", "N")->max);
+    object(doc, 1)["N"] = most;
+    const int child = add(1, "gear");
+    ASSERT_TRUE(changeType(doc, child, "internal", bank).ok());
+    EXPECT_EQ(object(doc, child)["N"], most) << "never past the field's limit";
+    EXPECT_EQ(object(doc, 1)["N"], most - 1) << "the gear inside keeps a tooth fewer";
+    EXPECT_EQ(teethRange(doc, child).min, most);
+    // Through a connection made later, too.
+    ASSERT_TRUE(setConnection(doc, child, "axle"));
+    object(doc, 1)["N"] = most;
+    ASSERT_TRUE(setConnection(doc, child, "mesh"));
+    EXPECT_EQ(object(doc, child)["N"], most);
+    EXPECT_EQ(object(doc, 1)["N"], most - 1);
+}
+
 TEST_F(TreeTest, RefusedTypeChangesGiveTheirReasons) {
     int rack = add(1, "rack");
     int onRack = add(rack, "gear");

@@ -166,6 +166,27 @@ TEST_F(FileFlowsTest, AnUnreadableFileChangesNothing) {
     EXPECT_FALSE(flows.busy());
 }
 
+TEST_F(FileFlowsTest, AFilePastALimitSaysWhichLimitAndChangesNothing) {
+    const Document before = editor.doc;
+    Document crowded = defaultDocument();
+    for (int id = 2; id <= kMaxObjects + 1; ++id) crowded["objects"][std::to_string(id)] = createObject("gear", id);
+    const std::string huge(kMaxDocumentFileBytes + 1, ' ');
+    const struct {
+        std::string text, reason;
+    } cases[] = {
+        {documentText(crowded), "It has 2001 objects, and a document holds at most 2000."},
+        {huge, "The file is 16.1 MiB; a document file holds at most 16 MiB."},
+    };
+    for (const auto& c : cases) {
+        editor.messages.clear();
+        openFile("/d/big.cs3", "big.cs3", c.text);
+        EXPECT_EQ(editor.messages, (std::vector<std::string>{"Open|This file could not be read as a Cogsmith 3 or "
+                                                             "Cogsmith 2 document. " + c.reason + "|Close"}));
+        EXPECT_EQ(editor.doc, before);
+        EXPECT_EQ(flows.file().name, "Untitled");
+    }
+}
+
 TEST_F(FileFlowsTest, NewAsksAboutUnsavedChangesAndFollowsTheAnswer) {
     edit();
     host.script("ask", Json("cancel"));

@@ -80,5 +80,27 @@ TEST_F(SessionFile, ConcurrentWritersLeaveOneWholeText) {
     EXPECT_EQ(files(), (std::set<std::string>{"session.json"}));
 }
 
+TEST_F(SessionFile, LeftoversOfKilledWritersGoAndNothingElse) {
+    fs::create_directories(folder_);
+    const fs::path path = folder_ / "session.json";
+    ASSERT_FALSE(writeSessionFile(path.string(), "kept").has_value());
+    const std::set<std::string> others = {"session.json", "session.json.tmp", "session.json.Ab3dE9.tmpx",
+                                          "session.json.Ab3d.tmp", "other.json.Ab3dE9.tmp", "session.json.Ab-dE9.tmp"};
+    auto leave = [&](const std::set<std::string>& names) {
+        for (const std::string& name : names)
+            if (name != "session.json") std::ofstream(folder_ / name) << "left";
+    };
+    leave(others);
+    leave({"session.json.Ab3dE9.tmp", "session.json.zZ0099.tmp"});
+    EXPECT_EQ(removeSessionLeftovers(path.string()), 2);
+    EXPECT_EQ(files(), others);
+    EXPECT_EQ(read(path), "kept");
+    // The next write clears them too.
+    leave({"session.json.Qw12er.tmp"});
+    ASSERT_FALSE(writeSessionFile(path.string(), "next").has_value());
+    EXPECT_EQ(files(), others);
+    EXPECT_EQ(read(path), "next");
+}
+
 } // namespace
 } // namespace cogsmith

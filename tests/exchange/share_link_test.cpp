@@ -350,5 +350,27 @@ TEST(LegacyLink, CommaFormReadsGearsWithAndWithoutTheInternalFlag) {
     EXPECT_FALSE(readLegacyLink(commaLegacy(tooMany)).has_value());
 }
 
+TEST(ShareLink, LinksPastALimitSayWhichLimitTheyPass) {
+    const Document current = defaultDocument();
+    const std::string tooLong(kMaxLinkChars + 1, 'A');
+    auto imported = importLinkText("c3:" + tooLong, current);
+    EXPECT_EQ(imported.message(), "The link is 24.1 MiB long; a share link holds at most 24 MiB.");
+    EXPECT_FALSE(readAnyLink(tooLong).has_value());
+
+    Document crowded = defaultDocument();
+    for (int id = 2; id <= kMaxObjects + 1; ++id) crowded["objects"][std::to_string(id)] = createObject("gear", id);
+    const std::string link = makeShareLink(crowded);
+    imported = importLinkText(shareLinkAddress(link), current);
+    EXPECT_EQ(imported.refusalKind(), RefusalKind::Limit);
+    EXPECT_EQ(imported.message(),
+              "The linked design is too large: it has 2001 objects, and a document holds at most 2000.");
+    auto opened = openLinkFromLocation("#" + link, current);
+    EXPECT_EQ(opened.message(), std::string(kLocationFailedLog) +
+                                    " The linked design is too large: it has 2001 objects, and a document holds at "
+                                    "most 2000.");
+    EXPECT_FALSE(readShareLink(link).has_value());
+    EXPECT_EQ(importLinkText("c3:garbage-garbage", current).refusalKind(), RefusalKind::Plain);
+}
+
 } // namespace
 } // namespace cogsmith

@@ -203,6 +203,27 @@ TEST(Triangulate, ThousandsOfPointsStayFast) {
     EXPECT_LT(seconds, 2.0);
 }
 
+// The cap of a rack as long as a window of 10 000 teeth: once the teeth are
+// cut off, the ears left fan out from the end of the long flat run of roots,
+// which once made the work grow with the square of the teeth (seconds here).
+TEST(Triangulate, ALongRackStaysFast) {
+    const int teeth = 10000;
+    const double p = 2 * std::numbers::pi;
+    Ring bar = {{0, -3}, {teeth * p, -3}};
+    for (int k = teeth - 1; k >= 0; --k) {
+        const double x = k * p;
+        for (Point q : {Point{x + p, -2}, Point{x + 0.75 * p, -2}, Point{x + 0.6 * p, 2.5}, Point{x + 0.4 * p, 2.5},
+                        Point{x + 0.25 * p, -2}})
+            bar.push_back(q);
+    }
+    const Face f{bar, {}};
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto tris = triangulateFace(f.outer, f.holes);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(seconds, 2.0);
+    expectTiling(f, tris);
+}
+
 TEST(Triangulate, ShortRings) {
     EXPECT_TRUE(triangulateFace({{0, 0}, {1, 0}}, {}).empty());
     // A two-point hole is ignored, but its points still count in the numbering.

@@ -56,6 +56,27 @@ TEST(HostFileRules, ExportNameFromHeader) {
     for (const Case& c : cases) EXPECT_EQ(exportFileName(c.header), c.name) << c.header.value_or("(none)");
 }
 
+TEST(HostFileRules, TheProposedDocumentNameNeverNamesAFolder) {
+    struct Case {
+        std::string defaultName;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"drive.cs", "drive.cs"},
+        {"/home/a/box.cs", "box.cs"},
+        {"../../etc/passwd.cs", "passwd.cs"},
+        {"a\\b.cs", "b.cs"},
+        {"box.cs/", "gearset.cs"},
+        {std::string("x\0y.cs", 6), "xy.cs"},
+        {"caf\xC3\xA9.cs", "caf\xC3\xA9.cs"},
+        {"caf\xE9.cs", "gearset.cs"}, // not UTF-8
+        {"/", "gearset.cs"},
+        {"..", "gearset.cs"},
+        {"", "gearset.cs"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(documentProposedName(c.defaultName), c.name) << c.defaultName;
+}
+
 TEST(HostFileRules, ExportFilterNamesTheExtension) {
     const auto svg = exportFilter("gear N15.SVG");
     ASSERT_TRUE(svg);

@@ -437,34 +437,34 @@ def run_scenarios(program, cli, shots, work):
             h.stop()
 
 
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__)
-        return 2
-    program, cli, shots = (os.path.abspath(a) for a in sys.argv[1:4])
-    if os.environ.get("COGSMITH_HOST_TEST_INNER") == "1":
-        work = os.environ["COGSMITH_HOST_TEST_WORK"]
-        try:
-            run_scenarios(program, cli, shots, work)
-        except Failure as failure:
-            print(f"FAILED: {failure}")
-            for name in sorted(os.listdir(work)):
-                if name.endswith(".stderr"):
-                    with open(os.path.join(work, name), errors="replace") as f:
-                        print(f"--- {name} (last lines)\n" + "".join(f.readlines()[-15:]))
-            return 1
-        return 0
+def print_stderr_tails(work):
+    """The last lines each run of the program wrote to its standard error."""
+    for name in sorted(os.listdir(work)):
+        if name.endswith(".stderr"):
+            with open(os.path.join(work, name), errors="replace") as f:
+                print(f"--- {name} (last lines)\n" + "".join(f.readlines()[-15:]))
 
+
+def missing_tools(*programs):
     missing = [t for t in ("xvfb-run", "dbus-run-session", "xauth") if not shutil.which(t)]
-    missing += [p for p in (program, cli) if not os.access(p, os.X_OK)]
-    if missing:
-        print("FAILED: missing " + ", ".join(missing))
-        return 1
-    os.makedirs(shots, exist_ok=True)
+    return missing + [p for p in programs if not os.access(p, os.X_OK)]
+
+
+def inner_work():
+    """The work folder when this is the run inside Xvfb, else None."""
+    if os.environ.get("COGSMITH_HOST_TEST_INNER") == "1":
+        return os.environ["COGSMITH_HOST_TEST_WORK"]
+    return None
+
+
+def run_isolated(script, args, timeout, passed=()):
+    """Runs `script args` again inside Xvfb and a private session bus, with
+    fresh HOME and XDG folders and no other environment than the variables
+    named in `passed`. COGSMITH_HOST_TEST_KEEP=DIR keeps the logs and files
+    there to be looked at. The exit code of the inner run."""
     # A web process of a killed program may still be writing its shader cache
     # while the folder goes: what is left behind is not the test's concern.
     with tempfile.TemporaryDirectory(prefix="cogsmith-host-", ignore_cleanup_errors=True) as root:
-        # COGSMITH_HOST_TEST_KEEP=DIR keeps the logs and files there to be looked at.
         keep = os.environ.get("COGSMITH_HOST_TEST_KEEP")
         if keep:
             shutil.rmtree(keep, ignore_errors=True)
@@ -472,18 +472,42 @@ def main():
             root = keep
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                "COGSMITH_HOST_TEST_INNER": "1", "NO_AT_BRIDGE": "1", "COGSMITH_HOST_TEST_WORK": os.path.join(root, "work")}
+        env.update({k: os.environ[k] for k in passed if k in os.environ})
         for key, sub in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
                          ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "runtime"), ("", "work")):
             os.makedirs(os.path.join(root, sub), mode=0o700)
             if key:
                 env[key] = os.path.join(root, sub)
         command = ["xvfb-run", "-a", "-s", XVFB_SCREEN, "dbus-run-session", "--",
-                   sys.executable, os.path.abspath(__file__), program, cli, shots]
+                   sys.executable, os.path.abspath(script), *args]
         try:
-            return subprocess.run(command, env=env, timeout=110).returncode
+            return subprocess.run(command, env=env, timeout=timeout).returncode
         except subprocess.TimeoutExpired:
-            print("FAILED: the host tests took longer than 110 s")
+            print(f"FAILED: {os.path.basename(script)} took longer than {timeout} s")
             return 1
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    program, cli, shots = (os.path.abspath(a) for a in sys.argv[1:4])
+    work = inner_work()
+    if work:
+        try:
+            run_scenarios(program, cli, shots, work)
+        except Failure as failure:
+            print(f"FAILED: {failure}")
+            print_stderr_tails(work)
+            return 1
+        return 0
+
+    missing = missing_tools(program, cli)
+    if missing:
+        print("FAILED: missing " + ", ".join(missing))
+        return 1
+    os.makedirs(shots, exist_ok=True)
+    return run_isolated(__file__, [program, cli, shots], 110)
 
 
 if __name__ == "__main__":

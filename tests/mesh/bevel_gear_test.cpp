@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Bevel{"sixTeeth14_5", fields(6, 30), 5, 8, 0, 14.5 * kDeg},
                       Bevel{"steep35Spiral50", spiral(Hand::Left, 50 * kDeg), 5, 8, 0, 35 * kDeg},
                       Bevel{"shaft20", fields(15, 30, 20 * kDeg)}, Bevel{"shaft160", fields(15, 60, 160 * kDeg)},
+                      // The pinion's last foot reaches past its first point.
+                      Bevel{"shaft160Steep35", fields(15, 30, 160 * kDeg), 5, 8, 0, 35 * kDeg},
                       Bevel{"crownGear", fields(20, 40, 120 * kDeg)},
                       Bevel{"manyTeeth", fields(200, 300)}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -141,9 +141,12 @@ public:
     std::vector<std::string> titles;
 
     void ask(const Question& question, std::function<void(const std::string&)> done) override;
-    void chooseFile(const std::string& accept, std::function<void(std::optional<ChosenFile>)> done) override {
+    void chooseFile(const std::string& accept, std::size_t maxBytes,
+                    std::function<void(std::optional<ChosenFile>)> done) override {
         chooserTypes.push_back(accept);
-        done(chosenFile);
+        std::optional<ChosenFile> chosen = chosenFile;
+        if (chosen && chosen->text.size() > maxBytes) chosen = ChosenFile{chosen->name, "", chosen->text.size()};
+        done(chosen);
     }
     void setTitle(const std::string& title) override { titles.push_back(title); }
 

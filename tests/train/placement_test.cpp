@@ -205,6 +205,24 @@ TEST(RackWindow, FadeModeFollowsTheTravelByWholeTeeth) {
     EXPECT_EQ(wrapRackTravel(*w, p, 1234.5), 1234.5);
 }
 
+TEST(RackWindow, AHugeMarginShowsNoMoreTeethThanTheWindowHolds) {
+    Train t;
+    Json& rack = t.add(2, "rack", 1, "mesh");
+    for (const char* id : {"1", "2"}) t.doc["objects"][id]["module"] = 0.05;
+    rack["endMargin"] = 100000; // 100 m of teeth 0.16 mm apart
+    t.place();
+    for (const char* display : {"fade", "cut"}) {
+        SCOPED_TRACE(display);
+        t.doc["objects"]["2"]["display"] = display;
+        const auto w = rackWindow(readDesign(t.doc), t.geometry, 2);
+        ASSERT_TRUE(w);
+        const double p = 0.05 * kPi;
+        EXPECT_EQ(w->teeth, 10000);
+        EXPECT_NEAR(w->x1 - w->x0, w->teeth * p, 1e-6) << "the stage draws the whole window";
+        EXPECT_NEAR((w->x0 + w->x1) / 2, 0, 1e-6) << "centred where it was";
+    }
+}
+
 TEST(RackWindow, LengthRackTravelWrapsWithinItsContacts) {
     RackWindow w;
     w.mode = RackDisplay::Length;

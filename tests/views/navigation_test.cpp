@@ -257,7 +257,8 @@ TEST(HandTurn, FollowsThePointerAndThrows) {
     t.place();
     t.stop();
     HandState hand;
-    const ObjectPlacement& s = t.motion.kinematics.states.at(2);
+    // A copy: every step lays the train out anew, and a reference into the states would dangle.
+    const ObjectPlacement s = t.motion.kinematics.states.at(2);
     ASSERT_TRUE(startTurn(hand, t.clock, t.motion, 2, "body", Point{s.x + 30, s.y}, 0));
     double now = 0;
     for (int i = 0; i < 10; ++i) { // a quick sweep

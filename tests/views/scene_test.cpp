@@ -277,8 +277,8 @@ TEST_F(MixedScene, ChainLinksUseTwoSharedShapes) {
     EXPECT_FALSE(attr(s.tree, pitch, "d").empty());
     EXPECT_EQ(uses[attr(s.tree, s.tree.children(subgroups[0]).at(0), "href")], (count + 1) / 2);
     // Both shapes are defined once, inside the chain's own group.
-    for (const auto& [href, n] : uses) {
-        (void)n;
+    for (const auto& use : uses) {
+        const std::string& href = use.first;
         int defined = 0;
         std::function<void(int)> walk = [&](int id) {
             for (int c : s.tree.children(id)) {

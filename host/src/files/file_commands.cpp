@@ -24,9 +24,16 @@ void writeLater(const std::string& path, std::string bytes, std::function<void(s
                 [error, done] { done(*error); });
 }
 
-void readLater(const std::string& path, std::function<void(const TextRead&)> done) {
+// Reads a document on a worker thread; `done` hears how it went.
+void readDocumentLater(const std::string& path, std::function<void(const TextRead&)> done) {
     auto read = std::make_shared<TextRead>();
-    runInThread([path, read] { *read = readTextFile(path); }, [read, done] { done(*read); });
+    runInThread([path, read] { *read = readDocumentFile(path); }, [read, done] { done(*read); });
+}
+
+// A document too large to open is the one refusal the page cannot explain
+// (it never sees the file): the user hears of it here.
+void tellTooLarge(DesktopHost& host, const std::string& path, const TextRead& read) {
+    if (read.tooLarge) host.platform.dialogs->message("\"" + fileName(path) + "\" is too large to open", read.error);
 }
 
 void saveExport(DesktopHost& host, const HostCommand& command, const ReplyPtr& reply) {
@@ -72,7 +79,8 @@ void saveDocumentAs(DesktopHost& host, const HostCommand& command, const ReplyPt
     if (auto error = checkArgs(command, {{"defaultName", K::string}, {"text", K::string}}))
         return reply->reject(*error);
     const std::string text = command.args["text"];
-    host.platform.dialogs->save(command.args["defaultName"], {kDocumentSaveFilter},
+    host.platform.dialogs->save(documentProposedName(command.args["defaultName"].get<std::string>()),
+                                {kDocumentSaveFilter},
                        [&host, text, reply](std::optional<std::string> chosen) {
                            if (!chosen) return reply->resolve(nullptr);
                            if (isDocumentPath(*chosen)) return writeDocumentAs(host, *chosen, text, reply);
@@ -92,20 +100,37 @@ void openDocument(DesktopHost& host, const ReplyPtr& reply) {
     host.platform.dialogs->open({kDocumentOpenFilter}, [&host, reply](std::optional<std::string> path) {
         if (!path) return reply->resolve(nullptr);
         const std::string chosen = *path;
-        readLater(chosen, [&host, chosen, reply](const TextRead& read) {
-            if (!read.ok) return reply->reject(chosen + ": " + read.error);
+        readDocumentLater(chosen, [&host, chosen, reply](const TextRead& read) {
+            if (!read.ok) {
+                tellTooLarge(host, chosen, read);
+                return reply->reject(chosen + ": " + read.error);
+            }
             host.writable.allow(chosen);
             reply->resolve({{"path", chosen}, {"name", fileName(chosen)}, {"text", read.text}});
         });
     });
 }
 
+// The session as the start takes it. Writes killed halfway in an earlier run
+// leave temporary files, never a broken session; they go first. A session
+// that cannot be used is left out, and the user is told why the last state
+// did not come back.
 void sessionLoad(DesktopHost& host, const ReplyPtr& reply) {
     if (host.dataDir.empty()) return reply->resolve(nullptr);
-    readLater(sessionPath(host), [reply](const TextRead& read) {
-        if (!read.ok) return reply->resolve(nullptr);
-        reply->resolve(read.text);
-    });
+    auto read = std::make_shared<SessionRead>();
+    const std::string path = sessionPath(host);
+    runInThread(
+        [path, read] {
+            removeSessionLeftovers(path);
+            *read = readSessionFile(path);
+        },
+        [&host, read, reply] {
+            if (!read->problem.empty())
+                host.platform.dialogs->message("The last session could not be restored",
+                                               read->problem + " Cogsmith starts without it.");
+            if (!read->text) return reply->resolve(nullptr);
+            reply->resolve(*read->text);
+        });
 }
 
 void sessionSave(DesktopHost& host, const HostCommand& command, const ReplyPtr& reply) {
@@ -136,9 +161,10 @@ bool handleFileCommand(DesktopHost& host, const HostCommand& command, const Repl
 }
 
 void openHandedOver(DesktopHost& host, const std::string& path) {
-    readLater(path, [&host, path](const TextRead& read) {
+    readDocumentLater(path, [&host, path](const TextRead& read) {
         if (!read.ok) {
             std::cerr << "open " << path << ": " << read.error << std::endl;
+            tellTooLarge(host, path, read);
             return;
         }
         host.writable.allow(path);

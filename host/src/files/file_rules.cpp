@@ -138,6 +138,16 @@ std::string exportFileName(const std::optional<std::string>& header) {
     return name;
 }
 
+std::string documentProposedName(std::string_view defaultName) {
+    const std::string fallback = "gearset.cs";
+    if (!isValidUtf8(defaultName)) return fallback;
+    std::string name;
+    for (char c : fileName(defaultName))
+        if (c != '\0') name.push_back(c);
+    if (name.empty() || name == "." || name == "..") return fallback;
+    return name;
+}
+
 std::optional<ExportFilter> exportFilter(std::string_view name) {
     const auto ext = fileExtension(name);
     if (!ext || ext->empty()) return std::nullopt;

@@ -35,6 +35,12 @@ bool isDocumentPath(std::string_view path);
 // when nothing usable is left the name is "export".
 std::string exportFileName(const std::optional<std::string>& header);
 
+// The name the Save As dialog proposes, from the page's `defaultName`: its
+// last path component without NUL bytes, so that the proposal never names
+// another folder; "gearset.cs" when the name is not UTF-8 or nothing usable
+// is left.
+std::string documentProposedName(std::string_view defaultName);
+
 // The save dialog's filter for an export name: the lower-case extension and
 // its upper-case label, or none when the name has no extension.
 struct ExportFilter {

@@ -16,6 +16,8 @@ constexpr int kHelpWidth = 960;
 constexpr int kHelpHeight = 820;
 constexpr int kHelpMinWidth = 480;
 constexpr int kHelpMinHeight = 400;
+// The window state is a few numbers; a larger file is not ours.
+constexpr std::size_t kMaxWindowStateBytes = 64 * 1024;
 
 // The page's event hook; name and payload always travel as arguments.
 constexpr const char* kEventScript =
@@ -188,7 +190,7 @@ GtkWidget* buildMenuBar(DesktopHost& host, GtkAccelGroup* accelerators) {
 }
 
 void loadWindowState(DesktopHost& host) {
-    const TextRead read = readTextFile(windowStatePath(host));
+    const TextRead read = readTextFile(windowStatePath(host), kMaxWindowStateBytes);
     host.windowState = read.ok ? readWindowState(read.text) : WindowState{};
     const WindowState& s = host.windowState;
     GtkWindow* window = GTK_WINDOW(host.window);

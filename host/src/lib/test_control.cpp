@@ -190,6 +190,7 @@ void runControl(DesktopHost& host, const Json& record) {
     else if (what == "invoke") invoke(host, record);
     else if (what == "view3d") askPage(host, "return JSON.stringify(window.cogsmith.view3d());", "view3d");
     else if (what == "webviews") askPage(host, "return JSON.stringify(window.cogsmith.webViews());", "webviews");
+    else if (what == "document") askPage(host, "return JSON.stringify(window.cogsmith.document());", "document");
     else if (what == "click") clickInPage(host, record.value("selector", std::string()));
     else if (what == "frames")
         // Two display refreshes: the page has drawn what it shows now.

@@ -13,6 +13,7 @@
 //                          {"do": "view3d"} (logs what the 3D view reports),
 //                          {"do": "frames"} (logs once the page has drawn twice),
 //                          {"do": "webviews"} (logs the selected web view and its box),
+//                          {"do": "document"} (logs the document the page holds),
 //                          {"do": "click", "selector"} (clicks a page element),
 //                          {"do": "invoke", "command", "args", "headers", "bodyText"}
 //   COGSMITH_TEST_PAGE     page to load instead of index.html

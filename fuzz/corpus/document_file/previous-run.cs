@@ -1,0 +1,1 @@
+qNrCoyFAoa9Ciypx5mixAkoaPAPcj4XKeUG3KWgU
