@@ -93,8 +93,8 @@ test: deps build sanitize
 
 # The whole native suite with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in the sanitizer build (leaks are findings too). Not part of `make test`,
-# whose sanitized share is the command line's tests, the fuzz targets over
-# their corpora and the short soak.
+# whose sanitized share is the command line's tests and the fuzz targets
+# over their corpora.
 test-sanitize: deps sanitize
 	@cmake --build $(SAN_BUILD) -j$(JOBS) --target cogsmith_tests
 	@cd $(SAN_BUILD)/tests && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
