@@ -258,6 +258,7 @@ std::optional<int> addChild(Document& doc, int parentId, std::string_view type) 
     }
     clampTeeth(doc, id);
     doc["selectedId"] = id;
+    doc.erase("selected3d"); // an object selection and a pair selection exclude each other
     syncDrives(doc);
     return id;
 }
@@ -307,6 +308,7 @@ void clearDocument(Document& doc) {
     Document fresh = defaultDocument();
     for (const char* key : {"version", "drives", "objects", "rootId", "nextId", "nextDriveId", "selectedId"})
         doc[key] = fresh[key];
+    doc.erase("selected3d"); // the root is selected now
 }
 
 Status changeType(Document& doc, int id, std::string_view newType, TypeMemory& bank) {

@@ -45,8 +45,9 @@ std::vector<int> meshNeighbours(const Document& doc, int id);
 std::vector<int> meshGroup(const Document& doc, int id);
 
 Status canChangeType(const Document& doc, int id, std::string_view newType);
-// The new object's id; nothing when the parent is missing, no connection is
-// allowed or the document already holds kMaxObjects objects.
+// The new object's id, which becomes the selection (a selected pair is let
+// go); nothing when the parent is missing, no connection is allowed or the
+// document already holds kMaxObjects objects.
 std::optional<int> addChild(Document& doc, int parentId, std::string_view type);
 // A direction (radians, in (−π, π]) around the parent clear of what is already there.
 double initialMeshAngle(const Document& doc, int parentId);
@@ -54,6 +55,8 @@ double initialMeshAngle(const Document& doc, int parentId);
 double initialRackDistance(const Document& doc, const Json& rack, const Json& child);
 // Ids removed, children before their parent; empty for the root or an unknown id.
 std::vector<int> removeSubtree(Document& doc, int id);
+// The default tree, its root selected (a selected pair is let go); the
+// settings, pairs and web views stay.
 void clearDocument(Document& doc);
 Status changeType(Document& doc, int id, std::string_view newType, TypeMemory& bank);
 bool setConnection(Document& doc, int id, std::string_view kind);

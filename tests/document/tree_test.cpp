@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -439,6 +440,28 @@ TEST_F(TreeTest, ClearKeepsSettingsAndOtherMembers) {
         EXPECT_EQ(doc[key], fresh[key]) << key;
     EXPECT_EQ(doc["settings"]["unitSystem"], "imperial");
     EXPECT_EQ(doc["gears3d"].size(), 1u);
+}
+
+// An object selection and a pair selection exclude each other: an edit that
+// selects an object lets a selected pair go, so that Remove then removes the
+// object, and the document is one that normalisation leaves as it is.
+TEST_F(TreeTest, SelectingAnObjectLetsTheSelectedPairGo) {
+    const std::vector<std::pair<const char*, std::function<void(Document&)>>> edits = {
+        {"addChild", [](Document& d) { addChild(d, 1, "gear"); }},
+        {"clear", [](Document& d) { clearDocument(d); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        Document d = defaultDocument();
+        d["gears3d"] = Json::array({newPair(PairType::Worm, 1)});
+        d["selected3d"] = 1;
+        d["selectedId"] = nullptr;
+        edit(d);
+        EXPECT_FALSE(d.contains("selected3d"));
+        EXPECT_TRUE(d["selectedId"].is_number());
+        EXPECT_EQ(d["gears3d"].size(), 1u);
+        EXPECT_EQ(normaliseDocument(d).value(), d);
+    }
 }
 
 TEST(HoleTypeChange, KeepsTheOtherKeysAndGivesAMissingDiameterFive) {
