@@ -67,17 +67,18 @@ PORT ?= 8080
 serve: deps web
 	@node scripts/serve.mjs $(WEB_OUT) $(PORT)
 
-# The command line and its tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzz targets (fuzz/) on the same
-# compile of the core; ctest's sanitize.cli and fuzz.* run them. libFuzzer
-# comes with clang, so this build is clang's: a folder configured with
-# another compiler is made anew (CMake keeps a folder's first compiler).
+# The command line with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# the fuzz targets (fuzz/) on the same compile of the core; ctest's
+# sanitize.cli (the command line's tests run against this program) and fuzz.*
+# run them. libFuzzer comes with clang, so this build is clang's: a folder
+# configured with another compiler is made anew (CMake keeps a folder's first
+# compiler).
 SAN_BUILD ?= build-san
 sanitize: deps
 	@if [ -f $(SAN_BUILD)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:FILEPATH=.*clang++' $(SAN_BUILD)/CMakeCache.txt; then \
 	  echo "sanitize: $(SAN_BUILD) was configured with another compiler; making it anew with clang"; rm -rf $(SAN_BUILD); fi
 	@CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCOGSMITH_SANITIZE=ON -DCOGSMITH_FUZZ=ON -DCOGSMITH_BENCH=OFF >/dev/null
-	@cmake --build $(SAN_BUILD) -j$(JOBS) --target cogsmith_cli_tests cogsmith_fuzzers
+	@cmake --build $(SAN_BUILD) -j$(JOBS) --target cogsmith-cli cogsmith_fuzzers
 
 # Each fuzz target for FUZZ_SECONDS over its seeds (fuzz/corpus/NAME) and
 # what it found before; new finds stay in $(SAN_BUILD)/fuzz-work/NAME. Fails
@@ -93,8 +94,8 @@ test: deps build sanitize
 
 # The whole native suite with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in the sanitizer build (leaks are findings too). Not part of `make test`,
-# whose sanitized share is the command line's tests and the fuzz targets
-# over their corpora.
+# whose sanitized share is the command line (its tests run against it) and
+# the fuzz targets over their corpora.
 test-sanitize: deps sanitize
 	@cmake --build $(SAN_BUILD) -j$(JOBS) --target cogsmith_tests
 	@cd $(SAN_BUILD)/tests && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -384,7 +384,9 @@ void Editor::changeType(const std::string& type) {
     if (!object || stringOr(*object, "type", "") == type) return;
     if (!canChangeType(doc_, *selected, type)) return;
     const int id = *selected;
-    edit(std::nullopt, [&](Document& d) { cogsmith::changeType(d, id, type, bank_); });
+    edit(std::nullopt, [&](Document& d) {
+        [[maybe_unused]] const Status changed = cogsmith::changeType(d, id, type, bank_); // allowed: checked above
+    });
 }
 
 void Editor::refresh() {

@@ -5,7 +5,6 @@
 #include "exchange/legacy_encoder.h"
 #include "exchange/share_link.h"
 #include "support/cli_runner.h"
-#include "support/sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +24,8 @@ namespace cogsmith {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::cliIsSanitized;
+using testing_support::cliPath;
 using testing_support::CliRun;
 using testing_support::runCli;
 using testing_support::writeTempFile;
@@ -247,7 +248,7 @@ TEST(CliFaults, MessagesWriteNumbersPlainlyAndNeverPassBrokenBytes) {
 // machine would; what the runner of the other tests cannot set.
 CliRun runWithMemoryCap(long kib, const std::vector<std::string>& args) {
     const std::string base = writeTempFile("capped", "");
-    std::string cmd = "ulimit -v " + std::to_string(kib) + "; '" + std::string(COGSMITH_CLI_PATH) + "'";
+    std::string cmd = "ulimit -v " + std::to_string(kib) + "; '" + cliPath() + "'";
     for (const std::string& a : args) cmd += " '" + a + "'"; // plain paths and words only
     cmd += " >'" + base + ".out' 2>'" + base + ".err' </dev/null";
     CliRun r;
@@ -259,9 +260,8 @@ CliRun runWithMemoryCap(long kib, const std::vector<std::string>& args) {
 }
 
 TEST(CliFaults, RunningOutOfMemoryIsSaidPlainly) {
-#ifdef COGSMITH_WITH_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves its shadow memory up front and cannot run under a memory cap";
-#endif
+    if (cliIsSanitized())
+        GTEST_SKIP() << "AddressSanitizer reserves its shadow memory up front and cannot run under a memory cap";
     // The cap leaves room for the program itself...
     CliRun small = runWithMemoryCap(40960, {"new"});
     ASSERT_EQ(small.status, 0) << small.err;

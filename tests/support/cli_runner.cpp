@@ -1,5 +1,7 @@
 #include "support/cli_runner.h"
 
+#include "support/sanitizer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,11 +35,41 @@ std::string testFilePrefix() {
            (info ? std::string(info->test_suite_name()) + "_" + info->name() : "run") + "_";
 }
 
+const char* namedCli() {
+    const char* named = std::getenv("COGSMITH_CLI");
+    return named && *named ? named : nullptr;
+}
+
+// A named program that is not there fails the whole run at once, rather than
+// every test with a shell's "not found".
+class NamedCliCheck : public testing::Environment {
+public:
+    void SetUp() override {
+        if (const char* named = namedCli())
+            ASSERT_EQ(access(named, X_OK), 0) << "COGSMITH_CLI names " << named << ", which is not a program here";
+    }
+};
+const auto* const namedCliCheck = testing::AddGlobalTestEnvironment(new NamedCliCheck);
+
 } // namespace
+
+std::string cliPath() {
+    const char* named = namedCli();
+    return named ? named : COGSMITH_CLI_PATH;
+}
+
+bool cliIsSanitized() {
+#ifdef COGSMITH_WITH_ASAN
+    return true;
+#else
+    const char* flag = std::getenv("COGSMITH_CLI_SANITIZED");
+    return flag && std::string(flag) == "1";
+#endif
+}
 
 CliRun runCli(const std::vector<std::string>& args, const std::string& stdinPath) {
     const std::string base = testFilePrefix() + "cli";
-    std::string cmd = quote(COGSMITH_CLI_PATH);
+    std::string cmd = quote(cliPath());
     for (const auto& a : args) {
         cmd += ' ';
         cmd += quote(a);

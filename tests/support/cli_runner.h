@@ -1,4 +1,7 @@
 // Runs cogsmith-cli as a user's script would and captures what it says.
+// The program is the one built beside the tests, or the one COGSMITH_CLI
+// names: the same tests then check another build of it (ctest's sanitize.cli
+// runs them against the sanitizer build's command line).
 #pragma once
 
 #include "document/json.h"
@@ -13,6 +16,13 @@ struct CliRun {
     std::string out;
     std::string err;
 };
+
+// The command line the tests run.
+std::string cliPath();
+
+// Whether COGSMITH_CLI_SANITIZED says that program runs under
+// AddressSanitizer, or these tests do themselves.
+bool cliIsSanitized();
 
 // Runs the command line with `args`, standard input from `stdinPath`.
 CliRun runCli(const std::vector<std::string>& args, const std::string& stdinPath = "/dev/null");
